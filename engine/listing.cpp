@@ -1,6 +1,296 @@
 #include "listing.h"
 
-// Placeholder bodies until the parser lands.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
-Listing parseListing(const std::string& path) { throw std::runtime_error("cannot open listing: " + path); }
-std::vector<uint8_t> loadBinFile(const std::string& path) { throw std::runtime_error("cannot open bin: " + path); }
+
+#include "listing_patterns.h"
+
+namespace {
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isHexByte(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAlnumByte(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+uint32_t hexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
+    return static_cast<uint32_t>(c - 'A' + 10);
+}
+
+// A half-open range [low, high + 1). The top address FFFFFFFF cannot be the end of
+// a 32-bit half-open range, so a range reaching it stops one short: [low, FFFFFFFF).
+// It therefore never wraps to an empty or inverted range; a range that would hold
+// only FFFFFFFF holds nothing and is not recorded.
+void appendRange(Listing& listing, uint32_t low, uint32_t high) {
+    const uint32_t end = high == 0xFFFFFFFFu ? high : high + 1;
+    if (end > low) listing.banks.emplace_back(low, end);
+}
+
+void recomputeLabelEnds(Listing& listing) {
+    for (auto it = listing.labels.begin(); it != listing.labels.end(); ++it) {
+        auto next = std::next(it);
+        if (next == listing.labels.end()) {
+            it->second.hasEnd = false;
+        } else {
+            it->second.end = next->first;
+            it->second.hasEnd = true;
+        }
+    }
+}
+
+// The routine that an instruction belongs to: the nearest label at or below it, when it is a "Sub".
+void reattribute(const Listing& listing, std::unordered_map<uint32_t, std::vector<XRef>>& map) {
+    for (auto& entry : map) {
+        for (XRef& ref : entry.second) {
+            auto owner = listing.labels.find(ref.routine);
+            if (owner == listing.labels.end() || owner->second.name != "Sub") continue;
+            auto below = listing.labels.upper_bound(ref.instruction);
+            if (below == listing.labels.begin()) continue;
+            --below;
+            if (below->second.name == "Sub") ref.routine = below->first;
+        }
+    }
+}
+
+struct ReadState {
+    bool haveLabel = false;
+    uint32_t currentLabel = 0;
+    bool haveInstruction = false;
+    uint32_t lowest = 0xFFFFFFFFu;
+    uint32_t highest = 0;
+};
+
+void addLabel(Listing& listing, ReadState& state, uint32_t address, const std::string& name) {
+    LabelInfo info;
+    info.address = address;
+    info.name = name;
+    listing.labels[address] = info;
+    state.currentLabel = address;
+    state.haveLabel = true;
+}
+
+void readLine(Listing& listing, ReadState& state, std::string&& line) {
+    RawLine raw;
+    BankHeaderFields bank;
+    LabelLineFields label;
+    InstructionFields instr;
+    if (matchBankHeader(line, bank)) {
+        const uint32_t low = parseHex(bank.low);
+        const uint32_t high = parseHex(bank.high);
+        if (high >= low) appendRange(listing, low, high);
+    } else if (matchLabelLine(line, label)) {
+        const uint32_t address = parseHex(label.address);
+        addLabel(listing, state, address, label.name);
+        raw.address = address;
+        raw.isLabel = true;
+    } else if (matchInstructionLine(line, instr)) {
+        const uint32_t address = parseHex(instr.address);
+        ListingLine entry;
+        entry.address = address;
+        entry.mnemonic = std::move(instr.mnemonic);
+        entry.operands = std::move(instr.operands);
+        entry.bytesColumn = static_cast<int32_t>(instr.bytesColumn);
+        entry.bytesWidth = static_cast<int32_t>(instr.bytesWidth);
+        const char* field = line.data() + instr.bytesColumn;
+        entry.byteCount = static_cast<int32_t>(std::count(field, field + instr.bytesWidth, ',')) + 1;
+        state.lowest = std::min(state.lowest, address);
+        state.highest = std::max(state.highest, address);
+        state.haveInstruction = true;
+        if (!state.haveLabel) addLabel(listing, state, address, "RAW");
+        listing.rawIndex[address] = static_cast<uint32_t>(listing.rawLines.size());
+        raw.address = address;
+
+        const XRef ref{address, state.currentLabel};
+        std::string prefix;
+        uint32_t target = 0;
+        if (findSymbolRef(entry.operands, prefix, target)) listing.symbolRefs[target].push_back(ref);
+        if (findBracketRef(entry.operands, target)) listing.bracketRefs[target].push_back(ref);
+        std::vector<uint32_t> values;
+        findImmediateRefs(entry.operands, values);
+        for (uint32_t value : values) listing.immediateRefs[value].push_back(ref);
+        listing.lines.push_back(std::move(entry));
+    }
+    raw.text = std::move(line);
+    listing.rawLines.push_back(std::move(raw));
+}
+
+} // namespace
+
+uint32_t parseHex(const std::string& text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && isBlankByte(text[i])) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // A 0x prefix counts only when a hex digit follows it; otherwise the 0 alone is read.
+    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && isHexByte(text[i + 2]))
+        i += 2;
+    if (i >= n || !isHexByte(text[i])) throw std::invalid_argument("invalid stoul argument");
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; i < n && isHexByte(text[i]); ++i) {
+        value = value * 16 + hexValue(text[i]);
+        if (value > 0xFFFFFFFFull) {
+            overflow = true;
+            value = 0xFFFFFFFFull;  // keeps the product small; the digits are still consumed
+        }
+    }
+    if (overflow) throw std::out_of_range("stoul argument out of range");
+    const uint32_t magnitude = static_cast<uint32_t>(value);
+    return negative ? static_cast<uint32_t>(0u - magnitude) : magnitude;
+}
+
+bool findSymbolRef(const std::string& text, std::string& name, uint32_t& address) {
+    SymbolRefFields found;
+    if (!searchSymbolRef(text, found)) return false;
+    name = found.prefix;
+    address = parseHex(found.digits);
+    return true;
+}
+
+bool findBracketRef(const std::string& text, uint32_t& address) {
+    BracketRefFields found;
+    if (!searchBracketRef(text, found)) return false;
+    address = parseHex(found.digits);
+    return true;
+}
+
+void findImmediateRefs(const std::string& text, std::vector<uint32_t>& values) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (!isHexByte(text[i])) {
+            ++i;
+            continue;
+        }
+        if (i > 0) {
+            const char before = text[i - 1];
+            if (isAlnumByte(before) || before == '[' || before == '_') {
+                ++i;
+                continue;
+            }
+        }
+        std::size_t j = i;
+        while (j < n && isHexByte(text[j])) ++j;
+        const std::size_t length = j - i;
+        const bool cleanEnd = j == n || !(isAlnumByte(text[j]) || text[j] == ']' || text[j] == '_');
+        if (length >= 3 && length <= 5 && cleanEnd) {
+            const uint32_t value = parseHex(text.substr(i, length));
+            if (value >= 0x100) values.push_back(value);
+        }
+        i = j;
+    }
+}
+
+void buildLineIndex(Listing& listing) {
+    listing.lineAddresses.clear();
+    listing.lineAddresses.reserve(listing.lines.size());
+    for (std::size_t i = 0; i < listing.lines.size(); ++i) {
+        listing.lineIndex[listing.lines[i].address] = static_cast<uint32_t>(i);
+        listing.lineAddresses.push_back(listing.lines[i].address);
+    }
+    std::sort(listing.lineAddresses.begin(), listing.lineAddresses.end());
+}
+
+void splitSubsAtInnerReturns(Listing& listing) {
+    auto subs = listing.labelsByName.find("Sub");
+    if (subs == listing.labelsByName.end() || subs->second.empty()) return;
+    const std::vector<uint32_t> subAddresses = subs->second;
+    const std::vector<uint32_t>& addrs = listing.lineAddresses;
+
+    std::vector<uint32_t> starts;
+    for (uint32_t start : subAddresses) {
+        const LabelInfo& label = listing.labels.at(start);
+        const std::size_t first =
+            static_cast<std::size_t>(std::lower_bound(addrs.begin(), addrs.end(), label.address) - addrs.begin());
+        const std::size_t last =
+            label.hasEnd
+                ? static_cast<std::size_t>(std::lower_bound(addrs.begin(), addrs.end(), label.end) - addrs.begin())
+                : addrs.size();
+        if (last <= first) continue;
+        const uint32_t lastAddress = addrs[last - 1];
+        for (std::size_t i = first; i < last; ++i) {
+            const ListingLine& line = listing.lines[listing.lineIndex.at(addrs[i])];
+            if (line.mnemonic == "ret" && line.address != lastAddress && i + 1 < last) starts.push_back(addrs[i + 1]);
+        }
+    }
+    if (starts.empty()) return;
+
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<uint32_t>& subList = listing.labelsByName["Sub"];
+    for (uint32_t start : starts) {
+        if (listing.labels.count(start) != 0) continue;
+        LabelInfo info;
+        info.address = start;
+        info.name = "Sub";
+        listing.labels[start] = info;
+        subList.push_back(start);
+    }
+    std::sort(subList.begin(), subList.end());
+    subList.erase(std::unique(subList.begin(), subList.end()), subList.end());
+    recomputeLabelEnds(listing);
+    reattribute(listing, listing.symbolRefs);
+    reattribute(listing, listing.bracketRefs);
+    reattribute(listing, listing.immediateRefs);
+}
+
+void buildListingText(Listing& listing) {
+    listing.text.clear();
+    listing.lineStarts.clear();
+    std::size_t total = 0;
+    for (const RawLine& raw : listing.rawLines) total += raw.text.size() + 2;
+    listing.text.reserve(total);
+    listing.lineStarts.reserve(listing.rawLines.size());
+    uint32_t offset = 0;
+    for (const RawLine& raw : listing.rawLines) {
+        listing.lineStarts.push_back(offset);
+        listing.text += raw.text;
+        listing.text += "\r\n";
+        offset += static_cast<uint32_t>(raw.text.size() + 2);
+    }
+}
+
+Listing parseListing(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open listing: " + path);
+    // Whatever could be read is used; a read failure ends the file there.
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    Listing listing;
+    ReadState state;
+    std::size_t pos = 0;
+    const std::size_t n = content.size();
+    while (pos < n) {
+        const void* found = std::memchr(content.data() + pos, '\n', n - pos);
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data()) : n;
+        std::size_t end = lf;
+        if (end > pos && content[end - 1] == '\r') --end;
+        readLine(listing, state, content.substr(pos, end - pos));
+        pos = lf + 1;
+    }
+
+    if (listing.banks.empty() && state.haveInstruction) {
+        appendRange(listing, state.lowest, state.highest);
+        listing.banksInferred = true;
+    }
+    recomputeLabelEnds(listing);
+    for (const auto& entry : listing.labels) listing.labelsByName[entry.second.name].push_back(entry.first);
+    buildLineIndex(listing);
+    splitSubsAtInnerReturns(listing);
+    buildListingText(listing);
+    return listing;
+}
+
+std::vector<uint8_t> loadBinFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open bin: " + path);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}

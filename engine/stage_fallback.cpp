@@ -1,6 +1,24 @@
+#include "fallback_passes.h"
 #include "port_stages.h"
+#include "sibling_axes.h"
 
-// Placeholder until the fallback passes land.
-void runFallbackStages(PortResult& result, PortStageData& data, const LogCallback&) {
+void runFallbackStages(PortResult& result, PortStageData& data, const LogCallback& log) {
+    FallbackCounts counts;
+    counts.siblingPropagated += propagateSiblingAxes(result);
+
+    runFallbackPass(result, FallbackInputs{data.dstDataLabels, data.expectedSize, data.tagOf}, counts);
+
+    const int32_t rescued = runCodeContextPass(result);
+    if (rescued > 0) logLine(log, codeContextLine(rescued));
+
+    const int32_t siblings = propagateSiblingAxes(result);
+    if (siblings > 0) {
+        logLine(log, secondSiblingLine(siblings));
+        counts.siblingPropagated += siblings;
+    }
+    takeFirstCandidates(result);
     result.fallbackSeconds = takeStepSeconds(data);
+
+    logLine(log, fallbackSummaryLine(counts, result.fallbackSeconds));
+    markInSequence(result);
 }

@@ -1,4 +1,7 @@
 #include "port_stages.h"
+#include "sequence_tiebreak.h"
 
-// Placeholder until the tie-break and promotion passes land.
-void runTieBreakStages(PortResult&, PortStageData&, const LogCallback&) {}
+void runTieBreakStages(PortResult& result, PortStageData&, const LogCallback& log) {
+    logLine(log, sequenceTieBreakLine(sequenceTieBreak(result)));
+    logLine(log, decisivePromotionLine(decisivePromotion(result)));
+}

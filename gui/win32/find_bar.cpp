@@ -1,0 +1,5 @@
+#include "find_bar.h"
+
+void updateFindStatus(MainWindowState&, FindSide, bool) {}
+void findStep(MainWindowState&, FindSide, bool) {}
+void showPaneContextMenu(MainWindowState&, HWND, HWND, LPARAM) {}

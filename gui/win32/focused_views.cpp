@@ -1,0 +1,4 @@
+#include "focused_views.h"
+
+void previewCandidate(MainWindowState&, int32_t) {}
+void stepCallSite(MainWindowState&, bool) {}

@@ -1,0 +1,3 @@
+#include "mapping_memory_win.h"
+
+void offerReuseOfSavedMappings(MainWindowState&, HWND) {}

@@ -1,0 +1,4 @@
+#include "pane_headers.h"
+
+void refreshPaneHeaders(MainWindowState&) {}
+void trackPaneCarets(MainWindowState&) {}
