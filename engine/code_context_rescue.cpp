@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "instruction_patterns.h"
@@ -41,20 +39,20 @@ bool isSubStart(const Listing& listing, uint32_t address) {
 }
 
 std::string rescueText(double best, bool positional) {
-    std::ostringstream percent;
-    percent << std::fixed << std::setprecision(0) << best * 100.0;
+    // Whole percent, ties to even as printf's "%.0f" rounds.
+    const std::string percent = std::to_string(static_cast<int64_t>(std::nearbyint(best * 100.0)));
     if (positional)
         return "code-context rescue (positional): this address's source reference sits in a subroutine that "
                "was never formally anchored, but aligning its exact token position against the destination "
                "subroutine that references this specific candidate confirms it lands at the matching call "
-               "site (confidence=" + percent.str() + "%) - this "
+               "site (confidence=" + percent + "%) - this "
                "distinguishes it from any other candidate that may be referenced from that SAME destination "
                "subroutine (e.g. a routine that performs several different table lookups in sequence), which "
                "a whole-subroutine content comparison alone cannot do.";
     return "code-context rescue: this address's source reference sits in a subroutine that was never "
            "formally anchored (most likely ambiguous against several near-identical sibling subroutines - "
            "common for adaptive/lookup-table code that repeats the same shape per table), but that "
-           "subroutine's own instruction sequence aligns with " + percent.str() +
+           "subroutine's own instruction sequence aligns with " + percent +
            "% similarity against the specific destination subroutine that "
            "references this candidate - a decisive match using the identical comparison used to build "
            "formal subroutine anchors elsewhere in this tool.";

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
-namespace {
+#include "number_text.h"
 
-std::string fixed2(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    return buf;
-}
+namespace {
 
 // Label kind that an item of the given element expects to land in.
 std::string expectedKind(const std::string& tag) {
@@ -173,8 +168,8 @@ void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Li
             cb->score = std::max(cb->score - 0.01, 0.0);
         }
         result.notes.push_back("AUTO-REORDERED by data-pattern: previous top candidate " + formatHex(b) +
-                               " (shape score=" + fixed2(sB) + ") was demoted in favor of " + formatHex(c1) +
-                               " (shape score=" + fixed2(s1) +
+                               " (shape score=" + formatFixed2(sB) + ") was demoted in favor of " + formatHex(c1) +
+                               " (shape score=" + formatFixed2(s1) +
                                "), a substantially better data/content match among the "
                                "existing candidates - promoted using the same content comparison a human "
                                "reviewer would use to pick the obviously-correct one.");
@@ -211,9 +206,9 @@ void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Li
         if (contender.found && sB < 0.4 && contender.score >= 0.75 && contender.score - sB >= 0.3) {
             result.confidence = 3;
             result.notes.push_back("NOTE: DATA-PATTERN CONFLICT - code evidence points to " + formatHex(b) +
-                                   " (shape score=" + fixed2(sB) + "), but " + formatHex(contender.address) +
+                                   " (shape score=" + formatFixed2(sB) + "), but " + formatHex(contender.address) +
                                    " has a much stronger data-pattern match (shape score=" +
-                                   fixed2(contender.score) +
+                                   formatFixed2(contender.score) +
                                    "). This is exactly the class of bug where code-structure coincidence "
                                    "points to the wrong candidate - please verify manually.");
         }
@@ -221,26 +216,26 @@ void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Li
         if (decisive && !implausible) {
             result.confidence = 9;
             result.notes.push_back("AUTO-VERIFIED by data-pattern after reordering: candidate " + formatHex(c1) +
-                                   " has a decisive data-shape match (score=" + fixed2(s) + ").");
+                                   " has a decisive data-shape match (score=" + formatFixed2(s) + ").");
         } else if (implausible) {
             result.confidence = 3;
         }
     } else if (decisive && !implausible) {
         result.confidence = 9;
         std::string note = "AUTO-VERIFIED by data-pattern: candidate " + formatHex(result.dstAddress) +
-                           " has a strong data-shape match (score=" + fixed2(s) +
+                           " has a strong data-shape match (score=" + formatFixed2(s) +
                            ") that decisively confirms the code-based evidence";
         if (hasOther)
-            note += ", beating the next-best alternative " + formatHex(other) + " (score=" + fixed2(o) +
+            note += ", beating the next-best alternative " + formatHex(other) + " (score=" + formatFixed2(o) +
                     ") by a clear margin.";
         else
             note += ".";
         result.notes.push_back(note);
     } else if (!reordered) {
         std::string note = "Data-pattern check: current best candidate " + formatHex(result.dstAddress) +
-                           " scores " + fixed2(s);
+                           " scores " + formatFixed2(s);
         if (hasOther) {
-            note += "; best alternative " + formatHex(other) + " scores " + fixed2(o);
+            note += "; best alternative " + formatHex(other) + " scores " + formatFixed2(o);
             note += s < o ? " - shape actually favors a DIFFERENT candidate; consider reviewing this one closely."
                           : " - shape leans toward the current pick, but not decisively enough to auto-verify.";
         } else {
@@ -296,9 +291,9 @@ void runConflictPairTieBreak(AddrResult& result, const Listing& srcListing, cons
         "AUTO-VERIFIED (conflict-pair tie-break): the ordinal-vs-position reading conflict on this reference "
         "narrowed the real candidates down to exactly two - " +
         formatHex(winner) + " and " + formatHex(loser) +
-        " - which together overwhelmingly dominate every other alternate (next-best=" + fixed2(std::max(r, 0.0)) +
+        " - which together overwhelmingly dominate every other alternate (next-best=" + formatFixed2(std::max(r, 0.0)) +
         "). Between just these two, data/content comparison favors " + formatHex(winner) + " (shape score=" +
-        fixed2(wS) + ") over " + formatHex(loser) + " (shape score=" + fixed2(lS) +
+        formatFixed2(wS) + ") over " + formatHex(loser) + " (shape score=" + formatFixed2(lS) +
         ") - a modest but genuine lead, sufficient here since there is no third possibility left to be cautious "
         "about.");
 }

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 #include "label_content.h"
 #include "listing_queries.h"
+#include "number_text.h"
 
 namespace {
 
@@ -20,12 +19,6 @@ struct ScoredLabel {
     double positionScore = 0.0;
     double contentScore = 0.0;
 };
-
-std::string fixed2(double value) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(2) << value;
-    return out.str();
-}
 
 bool isKindName(const std::string& name) { return name == "Table" || name == "Func"; }
 
@@ -96,8 +89,8 @@ std::vector<Candidate> interpolationCandidates(const Listing& srcListing, const 
         c.address = s.address;
         c.score = s.score;
         c.method = "interpolated-snap";
-        c.detail = "interpolated est=" + formatHex(estimate) + between + fixed2(s.sizeScore) +
-                   " pos_score=" + fixed2(s.positionScore) + " content_sim=" + fixed2(s.contentScore);
+        c.detail = "interpolated est=" + formatHex(estimate) + between + formatFixed2(s.sizeScore) +
+                   " pos_score=" + formatFixed2(s.positionScore) + " content_sim=" + formatFixed2(s.contentScore);
         if (s.address == estimate) estimateTaken = true;
         out.push_back(std::move(c));
     }

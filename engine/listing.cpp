@@ -117,6 +117,19 @@ void readLine(Listing& listing, ReadState& state, std::string&& line) {
     listing.rawLines.push_back(std::move(raw));
 }
 
+// Whatever could be read is used; a read failure ends the file there.
+std::string readWholeStream(std::istream& in) {
+    std::string content;
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        content.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
 } // namespace
 
 uint32_t parseHex(const std::string& text) {
@@ -260,8 +273,7 @@ void buildListingText(Listing& listing) {
 Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open listing: " + path);
-    // Whatever could be read is used; a read failure ends the file there.
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content = readWholeStream(in);
     in.close();
 
     Listing listing;
@@ -292,5 +304,6 @@ Listing parseListing(const std::string& path) {
 std::vector<uint8_t> loadBinFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open bin: " + path);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content = readWholeStream(in);
+    return std::vector<uint8_t>(content.begin(), content.end());
 }

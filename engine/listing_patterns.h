@@ -10,7 +10,9 @@
 #include <regex>
 #include <string>
 
-constexpr std::size_t kRegexTextLimit = 512;
+// Real listing lines stay well below it; at this length a regex needs about 100 KB
+// of stack (under 1 MB with AddressSanitizer).
+constexpr std::size_t kRegexTextLimit = 256;
 
 // "^#\s*Bank\b.*?([0-9a-fA-F]{2,8})\s*-\s*([0-9a-fA-F]{2,8})\s*$", searched.
 const std::regex& bankHeaderPattern();

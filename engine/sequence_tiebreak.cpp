@@ -1,11 +1,11 @@
 #include "sequence_tiebreak.h"
 
 #include <cmath>
-#include <iomanip>
 #include <set>
-#include <sstream>
 #include <utility>
 #include <vector>
+
+#include "number_text.h"
 
 namespace {
 
@@ -18,12 +18,6 @@ constexpr int32_t kAnchorsPerSide = 4;
 constexpr double kStrongMatchScore = 0.8;
 constexpr double kWeightRatio = 1.8;
 constexpr double kWeightLead = 1.0;
-
-std::string fixed2(double value) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(2) << value;
-    return out.str();
-}
 
 // Truncated toward zero; saturates, since a distance can exceed the signed 32-bit range.
 int32_t distanceText(double distance) {
@@ -193,8 +187,8 @@ int32_t decisivePromotion(PortResult& result) {
                 "guess with no code evidence whatsoever, so keeping this at REVIEW added review burden without "
                 "adding real caution. Reclassified from REVIEW to HIGH.");
         else
-            record.notes.push_back("AUTO-PROMOTED: this candidate's evidence weight (" + fixed2(w0) +
-                                   ") overwhelmingly dominates the next-best alternative (" + fixed2(w1) +
+            record.notes.push_back("AUTO-PROMOTED: this candidate's evidence weight (" + formatFixed2(w0) +
+                                   ") overwhelmingly dominates the next-best alternative (" + formatFixed2(w1) +
                                    ") - a decisive margin (>=1.8x and >=1.0 absolute) that a human reviewer "
                                    "would treat as conclusive on its own, so keeping this at REVIEW added "
                                    "review burden without adding real caution. Reclassified from REVIEW to "

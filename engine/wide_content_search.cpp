@@ -1,24 +1,17 @@
 #include "wide_content_search.h"
 
 #include <algorithm>
-#include <iomanip>
-#include <sstream>
 #include <utility>
 
 #include "data_pattern.h"
 #include "label_content.h"
+#include "number_text.h"
 
 namespace {
 
 constexpr size_t kLabelLimit = 6000;
 constexpr double kKeepAbove = 0.1;
 constexpr double kWeightCap = 0.35;
-
-std::string fixed2(double value) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(2) << value;
-    return out.str();
-}
 
 struct ScoredLabel {
     double score = 0.0;
@@ -57,7 +50,7 @@ std::vector<Candidate> wideContentSearch(const Listing& srcListing, const Listin
         c.score = std::min(kept[i].score, kWeightCap);
         c.method = "content-search-wide";
         c.detail = "wide content/shape search (no positional anchor available on either side in this bank): "
-                   "raw combined content+shape score=" + fixed2(kept[i].score) + ", capped to " + fixed2(c.score) +
+                   "raw combined content+shape score=" + formatFixed2(kept[i].score) + ", capped to " + formatFixed2(c.score) +
                    " - this signal is inherently weaker than a positionally-anchored match and should be treated "
                    "as a starting point for manual review, not a confident answer.";
         out.push_back(std::move(c));

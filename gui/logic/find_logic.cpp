@@ -53,7 +53,7 @@ FindLabels statusOnly(const std::string& status) {
 
 } // namespace
 
-FindLabels updateFindStatus(FindCache& cache, bool haveResult, const std::string& editText,
+FindLabels findStatusLabels(FindCache& cache, bool haveResult, const std::string& editText,
                             const std::string& loweredText, bool stepped) {
     if (!haveResult) return statusOnly(kFindNoResultStatus);
     rebuildFindMatches(cache, haveResult, editText, loweredText);
@@ -65,7 +65,7 @@ FindLabels updateFindStatus(FindCache& cache, bool haveResult, const std::string
     return labels(std::to_string(cache.current + 1) + " of " + std::to_string(n), "Next/Prev to step through.");
 }
 
-FindStepOutcome findStep(FindCache& cache, bool haveResult, const std::string& editText,
+FindStepOutcome stepFind(FindCache& cache, bool haveResult, const std::string& editText,
                          const std::string& loweredText, bool next) {
     FindStepOutcome outcome;
     if (!haveResult) {
@@ -80,7 +80,7 @@ FindStepOutcome findStep(FindCache& cache, bool haveResult, const std::string& e
     rebuildFindMatches(cache, haveResult, editText, loweredText);
     const int64_t n = static_cast<int64_t>(cache.matches.size());
     if (n == 0) {
-        outcome.labels = updateFindStatus(cache, haveResult, editText, loweredText, false);
+        outcome.labels = findStatusLabels(cache, haveResult, editText, loweredText, false);
         return outcome;
     }
     int64_t i = cache.current;
@@ -92,7 +92,7 @@ FindStepOutcome findStep(FindCache& cache, bool haveResult, const std::string& e
     outcome.moved = true;
     outcome.offset = cache.matches[static_cast<size_t>(i)];
     outcome.length = static_cast<uint32_t>(editText.size());
-    outcome.labels = updateFindStatus(cache, haveResult, editText, loweredText, true);
+    outcome.labels = findStatusLabels(cache, haveResult, editText, loweredText, true);
     return outcome;
 }
 

@@ -37,7 +37,7 @@ struct FindLabels {
 inline constexpr char kFindNoResultStatus[] = "Run a port first";
 
 // The labels after an edit change, a focus change (stepped false) or a step.
-FindLabels updateFindStatus(FindCache& cache, bool haveResult, const std::string& editText,
+FindLabels findStatusLabels(FindCache& cache, bool haveResult, const std::string& editText,
                             const std::string& loweredText, bool stepped);
 
 // One press of "Find Next" (next true) or "Find Prev". When moved is set,
@@ -48,7 +48,7 @@ struct FindStepOutcome {
     uint32_t length = 0;
     FindLabels labels;
 };
-FindStepOutcome findStep(FindCache& cache, bool haveResult, const std::string& editText,
+FindStepOutcome stepFind(FindCache& cache, bool haveResult, const std::string& editText,
                          const std::string& loweredText, bool next);
 
 // The pane selection [start, end) as text; false when there is none (empty,

@@ -1,11 +1,11 @@
 #include "mapping_memory.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 #include "listing.h"
+#include "safe_file.h"
 
 std::string toLowerCopy(const std::string& text) {
     std::string out = text;
@@ -90,14 +90,6 @@ std::string mappingFileText(const InputPaths& paths, const std::unordered_map<ui
 
 namespace {
 
-// Puts the new file in place of the old one. Where rename cannot replace an
-// existing file (the Windows C runtime), the old one goes first.
-bool replaceFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    std::remove(to.c_str());
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 // Reads a field like the standard unsigned conversion in base 16.
 bool readHexField(const std::string& field, uint32_t& value) {
     try {
@@ -111,22 +103,12 @@ bool readHexField(const std::string& field, uint32_t& value) {
 } // namespace
 
 bool writeMappingFile(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out.fail()) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (!replaceFile(temp, path)) {
-        std::remove(temp.c_str());
+    try {
+        writeFileSafely(path, bytes);
+        return true;
+    } catch (const std::exception&) {
         return false;
     }
-    return true;
 }
 
 bool parseDecisionLine(const std::string& line, SavedMapping& record) {

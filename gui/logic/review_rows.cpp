@@ -1,7 +1,5 @@
 #include "review_rows.h"
 
-#include <cmath>
-
 #include "mapping_memory.h"
 
 const AddrResult* findAddrResult(const PortResult& result, uint32_t srcAddress) {
@@ -82,10 +80,6 @@ const std::vector<GridColumn>& gridColumns() {
         {"Src Addr", 90}, {"Dst Addr", 90}, {"Confidence", 260},
     };
     return columns;
-}
-
-int32_t scaledLength(float dip, float dpiScale) {
-    return static_cast<int32_t>(std::lround(dip * dpiScale));
 }
 
 std::string confidenceCellText(const AddrResult* addr) {

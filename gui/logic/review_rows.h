@@ -49,9 +49,8 @@ struct GridColumn {
     const char* title;
     int32_t width;  // device-independent pixels
 };
+// Widths are scaled with scaledLength (layout.h).
 const std::vector<GridColumn>& gridColumns();
-// A length in device-independent pixels at the given scale, halves away from zero.
-int32_t scaledLength(float dip, float dpiScale);
 
 // "Confidence" cell: the code's label and the suffix of the first set flag.
 std::string confidenceCellText(const AddrResult* addr);

@@ -1,3 +1,4 @@
 #include "mapping_memory_win.h"
 
 void offerReuseOfSavedMappings(MainWindowState&, HWND) {}
+void saveMappingMemory(MainWindowState&) {}

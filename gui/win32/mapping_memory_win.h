@@ -5,3 +5,5 @@
 #include "main_window_state.h"
 
 void offerReuseOfSavedMappings(MainWindowState& state, HWND owner);
+// Rewrites the file of the current five paths from the result on view.
+void saveMappingMemory(MainWindowState& state);

@@ -3,15 +3,31 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 #include "main_window_state.h"
+#include "review_rows.h"
 
 void createGridColumns(HWND listView, float dpiScale);
+
+// The six confidence boxes and the search box as they stand.
+RowFilter readRowFilter(const MainWindowState& state);
+// Recomputes displayedRows; the focused row is found again by its item and
+// entry, and cleared with its views when it is no longer displayed.
 void rebuildDisplayedRows(MainWindowState& state);
 void fillGrid(MainWindowState& state);
 void updateTotals(MainWindowState& state);
 void updateSelectionCount(MainWindowState& state);
 void updateSelectedLabel(MainWindowState& state);
 void refreshGrid(MainWindowState& state);
+
+std::vector<int32_t> selectedRowIndices(const MainWindowState& state);
+std::set<uint32_t> selectedRowAddresses(const MainWindowState& state);
+void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses);
+
+POINT contextMenuPoint(HWND control, LPARAM lParam);
 void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam);
 
 // List-view notifications of the grid (WM_NOTIFY from control 1022).
