@@ -5,15 +5,9 @@
 #include <limits>
 
 #include "number_text.h"
+#include "xdf_items.h"
 
 namespace {
-
-// Label kind that an item of the given element expects to land in.
-std::string expectedKind(const std::string& tag) {
-    if (tag == "XDFFUNCTION") return "Func";
-    if (tag == "XDFTABLE" || tag == "XDFCONSTANT") return "Table";
-    return std::string();
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -82,7 +76,7 @@ std::string checkNotInCode(const Listing& dstListing, uint32_t address) {
 }
 
 std::string checkKindMismatch(const Listing& dstListing, uint32_t address, const std::string& tag) {
-    const std::string expected = expectedKind(tag);
+    const std::string expected = elementKind(tag);
     if (expected.empty()) return std::string();
     const LabelHit hit = labelAt(dstListing, address);
     if (!hit.found || hit.name == expected) return std::string();

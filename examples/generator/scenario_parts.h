@@ -38,6 +38,7 @@ enum RoutineFlag : uint8_t {
 
 struct SourceModel {
     Firmware firmware;
+    std::string name;
     std::string defTitle;
     std::vector<std::string> categories;  // XML text of the category names
     std::vector<ItemSpec> items;          // in the order they were made

@@ -424,6 +424,7 @@ struct SourceBuilder {
 SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
     SourceModel model;
     SourceBuilder builder{model, rng, {}, {}, {}, {}, {}, {}, {}};
+    model.name = config.name;
     model.defTitle = "Stock strategy " + config.name + " &amp; base calibration";
     for (const char* category : kCategories) model.categories.push_back(category);
 

@@ -82,7 +82,7 @@ std::string itemText(const ItemSpec& item, const Layout& layout, uint32_t flagIn
 
 std::string renderXdf(const SourceModel& source, const Layout& layout) {
     std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-    text += "<!-- Definition of the generated " + source.firmware.heading + "; addresses are file offsets. -->\n";
+    text += "<!-- Generated definition for the " + source.name + " source image; addresses are file offsets. -->\n";
     text += "<XDFFORMAT version=\"1.60\">\n  <XDFHEADER>\n";
     text += "    <flags>0x1</flags>\n    <fileversion>1.0</fileversion>\n";
     text += "    <deftitle>" + source.defTitle + "</deftitle>\n";

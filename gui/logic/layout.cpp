@@ -1,8 +1,14 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "../win32/control_ids.h"
+
+int32_t scaledLength(float dip, float scale) {
+    const float product = dip * scale;
+    return static_cast<int32_t>(std::lround(product));
+}
 
 float dpiScaleFrom(uint32_t windowDpi, int32_t screenDpi) {
     if (windowDpi != 0) return static_cast<float>(windowDpi) / 96.0f;

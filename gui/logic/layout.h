@@ -4,7 +4,7 @@
 #include <vector>
 
 // A length in device-independent pixels at the given scale, rounded half away
-// from zero (one definition, shared with the grid's column widths).
+// from zero.
 int32_t scaledLength(float dip, float scale);
 
 // Scale from the window's DPI (0 when unknown) or else the screen's LOGPIXELSX

@@ -44,7 +44,7 @@ TEST(DataPatternSimilarity, ContextSimilarity) {
         {"4 of 8 agree, no values", lines(4, line("byte")), plain8, 0.75 * 0.55},
         {"empty side", {}, lines(3, line("byte", true, 1)), 0.0},
         {"both values zero match perfectly", {line("byte", true, 0)}, {line("byte", true, 0)}, 1.0},
-        {"values both near zero but different", {line("byte", true, 0)}, {line("byte", true, 1e-10)},
+        {"values both near zero but apart", {line("byte", true, -8e-10)}, {line("byte", true, 8e-10)},
          0.55 + 0.45 * 0.5},
         {"closeness is not below zero", {line("byte", true, 10)}, {line("byte", true, -10)}, 0.55},
         {"one side valued only: value part 0", {line("byte", true, 5)}, {line("byte")}, 0.55},
@@ -342,7 +342,7 @@ TEST(DataPatternCheck, GradesByShape) {
         {"HIGH, strong label 10240 bytes away is not looked at",
          0x2000, graded(0x6800, 1, {cand(0x6800, 0.9)}), {0x6500, 0x9000}, 0x6800, 1, {}, {"6800:0.90"}},
         {"sibling-propagated code 4 reordered, decisive",
-         0x2000, graded(0x6800, 4, {cand(0x6800, 0.9), cand(0x6000, 0.1)}), {0x6000}, 0x6800, 4,
+         0x2000, graded(0x6800, 4, {cand(0x6800, 0.9), cand(0x6000, 0.1)}), {0x6000}, 0x6000, 9,
          {reorderedNote("0x6800", "0.00", "0x6000", "1.00"),
           "AUTO-VERIFIED by data-pattern after reordering: candidate 0x6000 has a decisive data-shape match "
           "(score=1.00)."},

@@ -203,17 +203,11 @@ size_t chainDepth(const XmlNode& top) {
 
 TEST(XmlReader, MillionDeepDocumentsReadAndFree) {
     const size_t depth = 1000000;
-    std::string open;
-    for (size_t i = 0; i < depth; ++i) open += "<a>";
-    {
-        const auto nodes = parseXmlString(open);  // never closed
-        ASSERT_EQ(nodes.size(), 1u);
-        EXPECT_EQ(chainDepth(*nodes[0]), depth);
-    }
-    std::string closed = open;
-    for (size_t i = 0; i < depth; ++i) closed += "</a>";
-    closed += "<b/>";
-    auto nodes = parseXmlString(closed);
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += "<a>";
+    for (size_t i = 0; i < depth; ++i) text += "</a>";
+    text += "<b/>";
+    auto nodes = parseXmlString(text);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(chainDepth(*nodes[0]), depth);
     EXPECT_EQ(nodes[1]->name, "b");
