@@ -227,9 +227,13 @@ std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubPro
         SubMatch& match = it->second;
         const std::size_t d = profileIndexOf(dstProfiles, match.dstAddress);
         match.mutualBest = d < reverse.size() && !reverse[d].empty() && reverse[d][0].dstIndex == s;
-        match.trusted = match.score >= 0.55 && ((match.margin >= 0.08 && match.length >= 6) || match.mutualBest);
+        match.trusted = passesTrustGate(match.score, match.margin, match.length, match.mutualBest);
     }
     return matches;
+}
+
+bool passesTrustGate(double score, double margin, int32_t length, bool mutualBest) {
+    return score >= 0.55 && ((margin >= 0.08 && length >= 6) || mutualBest);
 }
 
 std::string matchQualityShort(double score, double margin, int32_t length, bool mutualBest, bool trusted) {

@@ -64,5 +64,7 @@ std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubPro
                                                         const std::vector<uint8_t>& srcImage,
                                                         const std::vector<uint8_t>& dstImage,
                                                         uint32_t threads = 0);
+// score >= 0.55 and (margin >= 0.08 and length >= 6, or mutual best).
+bool passesTrustGate(double score, double margin, int32_t length, bool mutualBest);
 // "score=0.91 margin=0.12 len=14 mutual=yes -> TRUSTED"
 std::string matchQualityShort(double score, double margin, int32_t length, bool mutualBest, bool trusted);

@@ -164,14 +164,14 @@ ScenarioConfig benchConfig() {
     config.imageSize = 0x80000;
     config.routineCount = 3000;
     config.minRoutineLength = 6;
-    config.maxRoutineLength = 150;
+    config.maxRoutineLength = 132;
     config.lookupRoutineCount = 10;
     config.twinRoutineCount = 40;
     config.mapCount = 400;
     config.curveCount = 300;
     config.constantCount = 900;
     config.functionCount = 150;
-    config.extraBlockCount = 600;
+    config.extraBlockCount = 880;
     config.editPercent = 35;
     config.addedRoutines = 60;
     config.removedRoutines = 20;

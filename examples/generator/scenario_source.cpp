@@ -517,7 +517,7 @@ uint16_t randomRamAddress(SplitMix64& rng) { return static_cast<uint16_t>(random
 
 Op randomPlainOp(SplitMix64& rng) {
     // Weights roughly as in real code: loads, stores and bit work dominate.
-    static const uint8_t kShapes[] = {0, 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 8, 13, 14, 15, 17, 18, 9, 10, 11, 12, 16};
+    static const uint8_t kShapes[] = {0, 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 8, 13, 13, 14, 14, 15, 17, 18, 9, 10, 11, 12, 16};
     Op op;
     op.shape = kShapes[randomBelow(rng, sizeof kShapes)];
     op.reg = randomRegister(rng);
@@ -581,7 +581,14 @@ DataBlock randomExtraBlock(SplitMix64& rng, int32_t id) {
         pushValue(block.bytes, flat ? 0 : randomBelow(rng, block.elementBytes == 2 ? 30000 : 256), block.elementBytes);
     block.directive = block.elementBytes == 2 ? "word" : "table";
     block.lineBytes = lineBytesFor(randomBetween(rng, 4, 12), block.elementBytes);
-    if (randomPercent(rng, 20)) {
+    const uint32_t kind = randomBelow(rng, 100);
+    if (kind < 60) {
+        // A scalar area: one value per line, as the listing shows undescribed calibration.
+        block.bytes.resize(randomBetween(rng, 8, 120) / block.elementBytes * block.elementBytes);
+        for (uint8_t& value : block.bytes) value = static_cast<uint8_t>(randomBelow(rng, 256));
+        block.directive = block.elementBytes == 2 ? "word" : "byte";
+        block.lineBytes = block.elementBytes;
+    } else if (kind < 75) {
         block.prefix = "Func";
         block.directive = "func";
         block.elementBytes = 2;

@@ -4,13 +4,10 @@
 
 #include <string>
 
+#include "export_logic.h"
 #include "main_window_state.h"
 
-// File-type filters as double-NUL-terminated lists.
-std::string xdfFileFilter();
-std::string binaryFileFilter();
-std::string listingFileFilter();
-
+// One Browse button: the chosen file goes into the box and the settings are saved.
 void browseForFile(MainWindowState& state, HWND box, const std::string& filter, bool mustExist);
-void exportPortedXdf(MainWindowState& state);
-void exportReportCsv(MainWindowState& state);
+void exportPortedXdf(MainWindowState& state);  // command 1052
+void exportReportCsv(MainWindowState& state);  // command 1053

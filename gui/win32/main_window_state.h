@@ -1,6 +1,7 @@
 #pragma once
 // Everything one main window holds; read and written only on the UI thread.
 #include <windows.h>
+#include <commdlg.h>
 
 #include <array>
 #include <cstdint>
@@ -99,4 +100,8 @@ struct MainWindowState {
 
     std::thread worker;
     bool busy = false;
+
+    // The system's file dialogs; tests put their own answer in their place.
+    BOOL(WINAPI* openFileDialog)(LPOPENFILENAMEA) = GetOpenFileNameA;
+    BOOL(WINAPI* saveFileDialog)(LPOPENFILENAMEA) = GetSaveFileNameA;
 };

@@ -2,8 +2,19 @@
 // Remembered decisions: saving after a decision, offering them after a port.
 #include <windows.h>
 
-#include "main_window_state.h"
+#include <string>
+#include <vector>
 
-void offerReuseOfSavedMappings(MainWindowState& state, HWND owner);
+#include "main_window_state.h"
+#include "mapping_memory.h"
+
+// Folder of the memory files, ending in a backslash; created (one level) at every call.
+std::string mappingsFolder();
+std::string mappingMemoryPath(const InputPaths& paths);
+// True when the file of these paths exists and its header names them.
+bool loadMappingMemory(const InputPaths& paths, std::vector<SavedMapping>& records);
+
 // Rewrites the file of the current five paths from the result on view.
 void saveMappingMemory(MainWindowState& state);
+// After a new result: asks whether to put the saved decisions back on it.
+void offerReuseOfSavedMappings(MainWindowState& state, HWND owner);

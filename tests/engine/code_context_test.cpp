@@ -118,10 +118,10 @@ TEST(CodeContextTest, DecisionRules) {
     const LookupPair pair;
     // A second destination routine of the same shape references 0x9200 at index 2 as well.
     const Listing twin = neighbour::listingFromText(routine(0x2000, kShape, 2, 0x9000, 4, 0x9100) +
-                                                    routine(0x3000, kShape, 2, 0x9200) + "   Sub_3100:\n");
+                                                    routine(0x3000, kShape, 2, 0x9200, 4, 0x9201) +
+                                                    "   Sub_3100:\n");
     // 0x9300 sits one instruction off the call site: positional 5/6, still a strong position.
-    const Listing nearby = neighbour::listingFromText(routine(0x2000, {"m1", "m2", "m3", "m3", "m4"}, 2, 0x9000, 3,
-                                                              0x9300) + "   Sub_2100:\n");
+    const Listing nearby = neighbour::listingFromText(routine(0x2000, kShape, 2, 0x9000, 3, 0x9300) + "   Sub_2100:\n");
     const struct {
         const char* name;
         const Listing* dst;

@@ -79,6 +79,8 @@ TEST(TieBreakPromotionTest, RulesAAndB) {
          ruleB("1.00", "0.00")},
         {"B: negative second is printed", {withEvidence(0x100, 1.0, {kTrusted}), candidate(0x200, -0.5)}, {}, true,
          ruleB("1.00", "-0.50")},
+        {"B: negative second still needs 1.0 of its own", {withEvidence(0x100, 0.6, {kTrusted}), candidate(0x200, -0.5)},
+         {}, false, ""},
         {"B: conflicted trusted item is not clean", {withEvidence(0x100, 3.0, {kStrongButConflicted})}, {}, false,
          ""},
         // The conflict stops rule A; the clean trusted item and the margin still promote.

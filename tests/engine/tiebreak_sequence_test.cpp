@@ -152,6 +152,26 @@ TEST(TieBreakSequenceTest, AdoptionFeedsTheNextAddressOfTheSweep) {
                                                 "pattern (~0x7000, dist=0 bytes)" + kReprioritized});
 }
 
+TEST(TieBreakSequenceTest, OscillationStopsAtTheIterationLimit) {
+    // Each pick of 0x2000 moves the estimate of 0x3000 to its other candidate and back:
+    // both flip in every sweep until the fourth iteration ends the refinement.
+    PortResult port;
+    put(port, 0x1000, record(1, 0x5000));
+    put(port, 0x4000, record(1, 0x8000));
+    put(port, 0x2000, record(3, 0x4e00, {candidate(0x4e00, 0.9), candidate(0x7400, 0.9)}));
+    put(port, 0x3000, record(3, 0x5c00, {candidate(0x5c00, 0.9), candidate(0x7c00, 0.9)}));
+
+    EXPECT_EQ(sequenceTieBreak(port), 2);
+    EXPECT_EQ(port.results.at(0x2000).dstAddress, 0x7400u);
+    EXPECT_EQ(port.results.at(0x3000).dstAddress, 0x5c00u);
+    EXPECT_EQ(port.results.at(0x2000).notes,
+              std::vector<std::string>{"SEQUENCE-CONSISTENT: candidate 0x7400 matches the local neighbor pattern "
+                                       "(~0x6500, dist=3840 bytes)" + kReprioritized});
+    EXPECT_EQ(port.results.at(0x3000).notes,
+              std::vector<std::string>{"Sequence check: local neighbor pattern suggests ~0x8900 (closest candidate "
+                                       "0x7c00 was not adopted - refinement limit reached)."});
+}
+
 TEST(TieBreakSequenceTest, HugeDistanceSaturatesInTheNote) {
     PortResult port;
     put(port, 0x1000, record(1, 0xf0000000u));

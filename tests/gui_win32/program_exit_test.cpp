@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui_fixture.h"
+#include "test_support.h"
+#include "tiny_port_inputs.h"
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+std::string programPath() {
+    std::string path = std::string(ORVELLE_BINARY_DIR) + "/orvelle_gui.exe";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+struct FindByProcess {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findMainWindowOf(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<FindByProcess*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process && guitest::className(window) == "OrvelleMainWindow") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TEST(ProgramExit, ClosingDuringAPortWaitsAndExitsWithZero) {
+    TempDir appData;
+    TempDir inputs;
+    const InputPaths files = guitest::writeTinyInputs(inputs);
+    guitest::BlockingInputFile heldListing(readFile(files.srcListingPath));
+    const std::string folder = appData.path.string() + "\\Orvelle\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string settings = folder + "settings.ini";
+    writeFile(settings, files.xdfPath + "\r\n" + files.srcBinPath + "\r\n" + heldListing.path + "\r\n" +
+                            files.dstBinPath + "\r\n" + files.dstListingPath + "\r\n");
+    // The child inherits this process's environment.
+    guitest::setLocalAppData(appData.path.string());
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    std::string commandLine = "\"" + programPath() + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+        << programPath();
+    WaitForInputIdle(child.hProcess, 30000);
+    FindByProcess search{child.dwProcessId, nullptr};
+    for (int i = 0; i < 3000 && !search.found; ++i) {
+        EnumWindows(findMainWindowOf, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) Sleep(10);
+    }
+    ASSERT_NE(search.found, nullptr);
+    HWND window = search.found;
+    HWND log = GetDlgItem(window, IDC_LOG);
+    EXPECT_NE(guitest::windowText(log).find("Loaded saved file paths from: " + settings + "\r\n"), std::string::npos);
+
+    HWND run = GetDlgItem(window, IDC_RUN_PORT);
+    SendMessageA(run, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(run));
+
+    // Changed paths make the closing window save first; only then may the port go on.
+    const std::string closingXdf = "closing.xdf";
+    SendMessageA(GetDlgItem(window, IDC_XDF_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(closingXdf.c_str()));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 6000 && readFile(settings).rfind(closingXdf + "\r\n", 0) != 0; ++i) Sleep(10);
+    EXPECT_EQ(readFile(settings).rfind(closingXdf + "\r\n", 0), 0u);
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the program ended before its port did";
+    heldListing.release();
+
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 120000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD exitCode = 1234;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(heldListing.clientConnected);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+}
