@@ -1,3 +1,9 @@
+// GCC 12 warns falsely inside <regex> when sanitizers are on (maybe-uninitialized
+// in std::function moves of the compiled automaton); the warning is not about our code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "listing_patterns.h"
 
 #include <cstring>

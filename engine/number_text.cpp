@@ -14,10 +14,11 @@ int digitValue(char c) {
     return 99;
 }
 
-} // namespace
+}  // namespace
 
 bool parseLong32(const char* p, const char* end, int base, int32_t& value) {
-    while (p < end && isCSpace(*p)) ++p;
+    while (p < end && isCSpace(*p))
+        ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';

@@ -46,7 +46,8 @@ uint32_t applyAddresses(const PortResult& result, AddressEdits& edits) {
             if (!outcome || outcome->confidence == 8 || !entry.element) continue;
             XmlNode& element = *entry.element;
             size_t index = 0;
-            while (index < element.attributes.size() && element.attributes[index].first != "mmedaddress") ++index;
+            while (index < element.attributes.size() && element.attributes[index].first != "mmedaddress")
+                ++index;
             if (index == element.attributes.size()) continue;
             std::string& value = element.attributes[index].second;
             edits.edits.push_back(AddressEdits::Edit{&element, index, value});
@@ -82,7 +83,7 @@ struct ChildListSwap {
     }
 };
 
-} // namespace
+}  // namespace
 
 uint32_t writePortedXdf(PortResult& result, const std::string& path, const XdfItemFilter& itemFilter) {
     AddressEdits edits;

@@ -32,11 +32,12 @@ std::string alternates(const std::vector<Candidate>& candidates) {
     return joined(parts);
 }
 
-} // namespace
+}  // namespace
 
 std::string formatReportCsv(const PortResult& result, const ReportEntryFilter& entryFilter) {
     std::string out =
-        "tag,uniqueid,title,category,axis,src_address,dst_address,confidence,in_sequence,marked_na,evidence,alternates\r\n";
+        "tag,uniqueid,title,category,axis,src_address,dst_address,confidence,in_sequence,marked_na,evidence,"
+        "alternates\r\n";
     const AddrResult unresolved;
     for (const XdfItem& item : result.items) {
         for (const AddressEntry& entry : item.entries) {

@@ -22,7 +22,9 @@
 namespace {
 
 [[noreturn]] void cannotOpen(const std::string& path) { throw std::runtime_error("cannot open output file: " + path); }
-[[noreturn]] void cannotWrite(const std::string& path) { throw std::runtime_error("cannot write output file: " + path); }
+[[noreturn]] void cannotWrite(const std::string& path) {
+    throw std::runtime_error("cannot write output file: " + path);
+}
 
 // Where the bytes go.
 struct Target {
@@ -50,7 +52,8 @@ std::string randomName(const std::string& folder) {
     uint64_t value = ((static_cast<uint64_t>(device()) << 32) ^ device()) ^ (clock * 0x9E3779B97F4A7C15ull);
     static const char digits[] = "0123456789abcdef";
     std::string name = folder + ".orvelle-";
-    for (int i = 0; i < 16; ++i, value >>= 4) name += digits[value & 0xF];
+    for (int i = 0; i < 16; ++i, value >>= 4)
+        name += digits[value & 0xF];
     return name + ".tmp";
 }
 
@@ -95,7 +98,8 @@ Target locate(const std::string& path) {
         const DWORD own = GetFileAttributesA(path.c_str());
         if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             char buffer[4 * MAX_PATH];
-            const DWORD n = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            const DWORD n =
+                GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
             if (n > 0 && n < sizeof buffer) {
                 std::string final(buffer, n);
                 if (final.rfind("\\\\?\\UNC\\", 0) == 0)
@@ -124,7 +128,8 @@ struct TempFile {
 bool createTemp(const std::string& folder, TempFile& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp.path = randomName(folder);
-        temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temp.handle =
+            CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (temp.handle != INVALID_HANDLE_VALUE) {
             temp.created = true;
             return true;
@@ -229,7 +234,7 @@ bool replaceWithTemp(TempFile& temp, const Target& target) {
 
 #endif
 
-} // namespace
+}  // namespace
 
 void writeFileSafely(const std::string& path, const std::string& bytes) {
     const Target target = locate(path);

@@ -20,7 +20,7 @@ constexpr double kWeightRatio = 1.8;
 constexpr double kWeightLead = 1.0;
 
 // Truncated toward zero; saturates, since a distance can exceed the signed 32-bit range.
-int32_t distanceText(double distance) {
+int32_t printedDistance(double distance) {
     if (!(distance < 2147483647.0)) return 2147483647;
     return static_cast<int32_t>(distance);
 }
@@ -104,7 +104,7 @@ int32_t sequenceTieBreak(PortResult& result) {
         if (!tie.eligible) continue;
         AddrResult& record = result.results.at(address);
         const std::string estimate = formatHex(tie.estimate);
-        const std::string distance = std::to_string(distanceText(tie.bestDistance));
+        const std::string distance = std::to_string(printedDistance(tie.bestDistance));
         const std::string closest = formatHex(record.candidates[tie.bestIndex].address);
         std::string note;
         if (tie.decisive && tie.bestIndex == 0) {

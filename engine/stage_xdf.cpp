@@ -19,7 +19,8 @@ void runXdfStage(PortResult& result, const PortInputs& inputs, PortStageData& da
     std::vector<uint32_t>& addresses = result.uniqueAddresses;
     addresses.clear();
     for (const XdfItem& item : result.items)
-        for (const AddressEntry& entry : item.entries) addresses.push_back(entry.address);
+        for (const AddressEntry& entry : item.entries)
+            addresses.push_back(entry.address);
     std::sort(addresses.begin(), addresses.end());
     addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
     result.xdfSeconds = takeStepSeconds(data);

@@ -48,7 +48,7 @@ void appendEntries(std::vector<AddressEntry>& entries, const XmlNode& parent, co
     }
 }
 
-} // namespace
+}  // namespace
 
 void forEachElement(const XmlNodePtr& node, const std::function<void(const XmlNodePtr&)>& step) {
     // Children are pushed last-first so they come off the stack in order;
@@ -86,7 +86,8 @@ std::unordered_map<std::string, std::string> normalizeCategories(const CategoryT
         if (!slot || slot->definedAt < entry.second.definedAt) slot = &entry.second;
     }
     std::unordered_map<std::string, std::string> normalized;
-    for (const auto& entry : latest) normalized.emplace(entry.first, entry.second->name);
+    for (const auto& entry : latest)
+        normalized.emplace(entry.first, entry.second->name);
     return normalized;
 }
 
@@ -116,7 +117,8 @@ void readXdfItem(XdfItemContext& context, const XmlNodePtr& node) {
     if (!context.categories.empty()) item.category = namesOf(*node, context.categories);
     item.node = node;
     appendEntries(item.entries, *node, std::string());
-    for (const XmlNodePtr& axis : node->findChildren("XDFAXIS")) appendEntries(item.entries, *axis, attrText(*axis, "id"));
+    for (const XmlNodePtr& axis : node->findChildren("XDFAXIS"))
+        appendEntries(item.entries, *axis, attrText(*axis, "id"));
     if (!item.entries.empty()) context.items.push_back(std::move(item));
 }
 

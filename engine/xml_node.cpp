@@ -13,7 +13,8 @@ XmlNode::~XmlNode() {
         // A node someone else still holds keeps its subtree; its last holder
         // frees it later through this same loop.
         if (node && node.use_count() == 1) {
-            for (XmlNodePtr& child : node->children) pending.push_back(std::move(child));
+            for (XmlNodePtr& child : node->children)
+                pending.push_back(std::move(child));
             node->children.clear();
         }
     }
@@ -47,7 +48,7 @@ std::string XmlNode::innerText() const {
     return text;
 }
 
-} // namespace orvl
+}  // namespace orvl
 
 int32_t attrInt(const orvl::XmlNode& node, const std::string& attrName, int32_t fallback) {
     const std::string* value = node.findAttr(attrName);

@@ -96,15 +96,17 @@ void readEndTag(XmlCursor& c) {
     if (!atEnd(c) && c.text[c.position] == '>') ++c.position;
 }
 
-} // namespace
+}  // namespace
 
 void skipXmlWhitespace(XmlCursor& c) {
-    while (c.position < c.length && isXmlSpace(c.text[c.position])) ++c.position;
+    while (c.position < c.length && isXmlSpace(c.text[c.position]))
+        ++c.position;
 }
 
 std::string readXmlName(XmlCursor& c) {
     const size_t start = c.position;
-    while (c.position < c.length && isNameChar(c.text[c.position])) ++c.position;
+    while (c.position < c.length && isNameChar(c.text[c.position]))
+        ++c.position;
     return std::string(c.text + start, c.position - start);
 }
 
@@ -124,7 +126,8 @@ XmlNodePtr parseXmlText(XmlCursor& c) {
     const size_t next = findByte(c, start, '<');
     c.position = next == std::string::npos ? c.length : next;
     bool blank = true;
-    for (size_t i = start; i < c.position && blank; ++i) blank = isXmlSpace(c.text[i]);
+    for (size_t i = start; i < c.position && blank; ++i)
+        blank = isXmlSpace(c.text[i]);
     if (blank) return nullptr;
     auto node = std::make_shared<XmlNode>();
     node->isText = true;
@@ -213,11 +216,16 @@ void appendCharacter(std::string& out, int32_t code) {
 
 bool decodeEntity(const char* name, size_t length, std::string& out) {
     const std::string entity(name, length);
-    if (entity == "amp") out += '&';
-    else if (entity == "lt") out += '<';
-    else if (entity == "gt") out += '>';
-    else if (entity == "quot") out += '"';
-    else if (entity == "apos") out += '\'';
+    if (entity == "amp")
+        out += '&';
+    else if (entity == "lt")
+        out += '<';
+    else if (entity == "gt")
+        out += '>';
+    else if (entity == "quot")
+        out += '"';
+    else if (entity == "apos")
+        out += '\'';
     else if (length >= 1 && name[0] == '#') {
         const bool hex = length >= 2 && (name[1] == 'x' || name[1] == 'X');
         const char* digits = name + (hex ? 2 : 1);
@@ -230,7 +238,7 @@ bool decodeEntity(const char* name, size_t length, std::string& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string xmlUnescape(const std::string& raw) {
     std::string out;

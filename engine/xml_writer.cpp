@@ -72,21 +72,21 @@ void writeOne(std::ostream& out, const XmlNode& node, uint32_t depth, std::vecto
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string xmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-        case '\n': out += "&#010;"; break;
-        case '\r': out += "&#013;"; break;
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
+            case '\n': out += "&#010;"; break;
+            case '\r': out += "&#013;"; break;
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c; break;
         }
     }
     return out;

@@ -62,7 +62,7 @@ std::vector<TruthEntry> computeTruth(const SourceModel& source, const Layout& sr
     std::map<uint32_t, AddressFacts> facts;
     for (const ItemSpec& item : source.items)
         for (const EntrySpec& spec : item.entries) {
-            const uint32_t address = srcLayout.blockStart[static_cast<size_t>(spec.block)] + spec.offset;
+            const uint32_t address = entryAddress(spec, srcLayout);
             AddressFacts& f = facts[address];
             f.block = spec.block;
             f.offset = spec.offset;
@@ -74,9 +74,16 @@ std::vector<TruthEntry> computeTruth(const SourceModel& source, const Layout& sr
     std::vector<TruthEntry> truth;
     for (auto& pair : facts) {
         AddressFacts& f = pair.second;
-        const size_t block = static_cast<size_t>(f.block);
         TruthEntry& entry = f.entry;
         entry.source = pair.first;
+        if (f.block < 0) {
+            // Nothing of it exists in either image: the right answer is no answer.
+            entry.what = "beyond-image";
+            entry.dropped = true;
+            truth.push_back(entry);
+            continue;
+        }
+        const size_t block = static_cast<size_t>(f.block);
         entry.what = blockName(srcLayout, f.block, f.offset);
         entry.dropped = dst.blockDropped[block];
         entry.destination = entry.dropped ? 0 : dstLayout.blockStart[block] + f.offset;
@@ -172,6 +179,7 @@ ScenarioConfig benchConfig() {
     config.constantCount = 900;
     config.functionCount = 150;
     config.extraBlockCount = 880;
+    config.orphanTables = 5;
     config.editPercent = 35;
     config.addedRoutines = 60;
     config.removedRoutines = 20;

@@ -28,6 +28,7 @@ struct ScenarioConfig {
     uint32_t constantCount = 8;
     uint32_t functionCount = 3;
     uint32_t extraBlockCount = 8;   // data blocks the definition does not describe
+    uint32_t orphanTables = 1;      // definition tables beyond the end of the image
 
     // Destination edits.
     uint32_t editPercent = 35;      // routines whose instructions change

@@ -19,7 +19,8 @@ std::vector<size_t> droppableItems(const SourceModel& source) {
     for (size_t i = 0; i < source.items.size(); ++i) {
         bool own = true;
         for (const EntrySpec& entry : source.items[i].entries)
-            if (source.itemOfBlock[static_cast<size_t>(entry.block)] != static_cast<int32_t>(i)) own = false;
+            if (entry.block < 0 || source.itemOfBlock[static_cast<size_t>(entry.block)] != static_cast<int32_t>(i))
+                own = false;
         if (own) items.push_back(i);
     }
     return items;
@@ -119,7 +120,8 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
     for (const ItemSpec& item : source.items)
         if (item.tag == "XDFTABLE")
             for (const EntrySpec& entry : item.entries)
-                if ((entry.axis.empty() || entry.axis == "z") && !dst.blockDropped[static_cast<size_t>(entry.block)])
+                if ((entry.axis.empty() || entry.axis == "z") && entry.block >= 0 &&
+                    !dst.blockDropped[static_cast<size_t>(entry.block)])
                     tables.push_back(entry.block);
     shuffleValues(rng, tables);
     for (size_t k = 0; k < std::min<size_t>(config.changedTables, tables.size()); ++k) {

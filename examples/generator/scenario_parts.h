@@ -13,7 +13,7 @@ namespace scenario {
 // One address entry of a definition item, by data block and offset.
 struct EntrySpec {
     std::string axis;        // empty for data written directly under the item
-    int32_t block = -1;
+    int32_t block = -1;      // -1: an address beyond the image, past offset
     uint32_t offset = 0;
     int32_t bits = 8;
     int32_t rows = 1;
@@ -66,6 +66,8 @@ Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::v
 DataBlock randomExtraBlock(SplitMix64& rng, int32_t id);
 
 SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng);
+// The address of an entry in a layout.
+uint32_t entryAddress(const EntrySpec& entry, const Layout& layout);
 Destination buildDestination(const SourceModel& source, const ScenarioConfig& config, SplitMix64& rng);
 std::string renderXdf(const SourceModel& source, const Layout& layout);
 

@@ -32,6 +32,7 @@ const char* const kFunctionTitles[] = {
     "Coolant sensor transfer", "MAF transfer function", "IAT sensor scaling", "TPS scaling",
     "MAP sensor &quot;2 bar&quot;", "Oil temperature sensor", "Battery voltage scaling",
 };
+const char* const kOrphanTitles[] = {"Secondary injector map (twin-turbo variant)", "Flex-fuel blend table"};
 const char* const kCategories[] = {"Fuel", "Spark &amp; Timing", "Idle", "Boost", "Sensors", "Limits"};
 
 template <size_t N>
@@ -271,6 +272,17 @@ struct SourceBuilder {
         }
     }
 
+    // Definitions carry items of a larger variant of the strategy whose data
+    // lies beyond the end of this image.
+    void addOrphans(uint32_t count) {
+        for (uint32_t k = 0; k < count && k < 8; ++k) {
+            ItemSpec item = newItem("XDFTABLE", pickTitle(kOrphanTitles, k));
+            item.entries.push_back({"", -1, k * 0x20, 8, 4, 4});
+            item.equation = "X";
+            model.items.push_back(item);
+        }
+    }
+
     Routine lookupRoutine(int32_t id, uint32_t variant) {
         Routine routine;
         routine.id = id;
@@ -434,6 +446,7 @@ SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
     builder.addConstants(config.constantCount);
     builder.addFunctions(config.functionCount);
     builder.addExtras(config.extraBlockCount);
+    builder.addOrphans(config.orphanTables);
     for (size_t i = 0; i < model.items.size(); ++i) model.documentOrder.push_back(i);
     shuffle(rng, model.documentOrder);
 

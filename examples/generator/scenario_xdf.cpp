@@ -13,10 +13,6 @@ std::string upperHex(uint32_t value) {
     return buffer;
 }
 
-uint32_t entryAddress(const EntrySpec& entry, const Layout& layout) {
-    return layout.blockStart.at(static_cast<size_t>(entry.block)) + entry.offset;
-}
-
 std::string embeddedData(const EntrySpec& entry, const Layout& layout, const std::string& indent, const std::string& tag) {
     std::string text = indent + "<EMBEDDEDDATA mmedtypeflags=\"" + (entry.bits == 16 ? "0x02" : "0x00") +
                        "\" mmedaddress=\"" + upperHex(entryAddress(entry, layout)) + "\" mmedelementsizebits=\"" +
@@ -79,6 +75,15 @@ std::string itemText(const ItemSpec& item, const Layout& layout, uint32_t flagIn
 }
 
 } // namespace
+
+uint32_t entryAddress(const EntrySpec& entry, const Layout& layout) {
+    if (entry.block < 0) {
+        // Past the end of this image: the definition was made for a larger variant.
+        const uint32_t top = layout.imageSize > layout.dataEnd ? layout.imageSize : layout.dataEnd;
+        return top + 0x1000 + entry.offset;
+    }
+    return layout.blockStart.at(static_cast<size_t>(entry.block)) + entry.offset;
+}
 
 std::string renderXdf(const SourceModel& source, const Layout& layout) {
     std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";

@@ -28,6 +28,24 @@ void setItemState(HWND grid, int32_t item, UINT state, UINT mask) {
     SendMessageA(grid, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
 }
 
+void insertGridItems(HWND grid, const PortResult& result, const std::vector<DisplayedRow>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DisplayedRow& row = rows[i];
+        const std::string tag = gridCellText(result, row, 0);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(i);
+        item.iSubItem = 0;
+        item.pszText = const_cast<char*>(tag.c_str());
+        item.lParam = static_cast<LPARAM>(i);
+        const int32_t at = static_cast<int32_t>(
+            SendMessageA(grid, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        if (at < 0) continue;
+        for (int32_t column = 1; column <= 6; ++column)
+            setItemText(grid, at, column, gridCellText(result, row, column));
+    }
+}
+
 }  // namespace
 
 void createGridColumns(HWND listView, float dpiScale) {
@@ -71,24 +89,12 @@ void rebuildDisplayedRows(MainWindowState& state) {
 void fillGrid(MainWindowState& state) {
     HWND grid = state.grid;
     if (!grid) return;
+    // One repaint for the whole refill instead of one per cell.
+    SendMessageA(grid, WM_SETREDRAW, FALSE, 0);
     SendMessageA(grid, LVM_DELETEALLITEMS, 0, 0);
-    if (!state.result) return;
-    const PortResult& result = *state.result;
-    for (std::size_t i = 0; i < state.displayedRows.size(); ++i) {
-        const DisplayedRow& row = state.displayedRows[i];
-        const std::string tag = gridCellText(result, row, 0);
-        LVITEMA item{};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(i);
-        item.iSubItem = 0;
-        item.pszText = const_cast<char*>(tag.c_str());
-        item.lParam = static_cast<LPARAM>(i);
-        const int32_t at = static_cast<int32_t>(
-            SendMessageA(grid, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        if (at < 0) continue;
-        for (int32_t column = 1; column <= 6; ++column)
-            setItemText(grid, at, column, gridCellText(result, row, column));
-    }
+    if (state.result) insertGridItems(grid, *state.result, state.displayedRows);
+    SendMessageA(grid, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(grid, nullptr, TRUE);
 }
 
 void updateTotals(MainWindowState& state) {

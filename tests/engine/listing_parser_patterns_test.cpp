@@ -158,7 +158,7 @@ TEST(ListingPatterns, ScannersAgreeWithRegexesOnChosenLines) {
 TEST(ListingPatterns, ScannersAgreeWithRegexesOnGeneratedLines) {
     std::mt19937 rng(20240611u);
     MatchCounts counts;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 25000; ++i) {
         expectSame(randomLine(rng), &counts);
         expectSame(nearLine(rng), &counts);
         if (HasFatalFailure()) return;

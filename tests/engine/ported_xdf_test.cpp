@@ -35,7 +35,8 @@ PortResult portOfText(const std::string& document) {
 
 XdfItemFilter filterOf(std::initializer_list<const XdfItem*> items) {
     std::unordered_set<const XmlNode*> nodes;
-    for (const XdfItem* item : items) nodes.insert(item->node.get());
+    for (const XdfItem* item : items)
+        nodes.insert(item->node.get());
     return nodes;
 }
 
@@ -64,7 +65,7 @@ std::string smallConstant(const std::string& address) {
 
 const std::string kPortedTitle = "[PORTED] Stock 512k -&gt; target strategy";
 
-} // namespace
+}  // namespace
 
 TEST(PortedXdf, RealisticDefinitionByteForByte) {
     PortResult result = xdftest::portOf(xdftest::realisticPath());
@@ -104,11 +105,14 @@ TEST(PortedXdf, TitleMark) {
         std::string deftitle;  // as written in the source
         std::string written;
     } cases[] = {
-        {"plain title", "<deftitle>Stock 512k</deftitle>", "<deftitle>[PORTED] Stock 512k -&gt; target strategy</deftitle>"},
+        {"plain title", "<deftitle>Stock 512k</deftitle>",
+         "<deftitle>[PORTED] Stock 512k -&gt; target strategy</deftitle>"},
         {"already marked", "<deftitle>[PORTED] X</deftitle>", "<deftitle>[PORTED] X</deftitle>"},
         {"mark alone", "<deftitle>[PORTED] </deftitle>", "<deftitle>[PORTED] </deftitle>"},
-        {"mark without its blank", "<deftitle>[PORTED]</deftitle>", "<deftitle>[PORTED] [PORTED] -&gt; target strategy</deftitle>"},
-        {"mark in other case", "<deftitle>[ported] X</deftitle>", "<deftitle>[PORTED] [ported] X -&gt; target strategy</deftitle>"},
+        {"mark without its blank", "<deftitle>[PORTED]</deftitle>",
+         "<deftitle>[PORTED] [PORTED] -&gt; target strategy</deftitle>"},
+        {"mark in other case", "<deftitle>[ported] X</deftitle>",
+         "<deftitle>[PORTED] [ported] X -&gt; target strategy</deftitle>"},
         {"entities", "<deftitle>A &amp; B</deftitle>", "<deftitle>[PORTED] A &amp; B -&gt; target strategy</deftitle>"},
         {"first child a comment", "<deftitle><!--c-->T</deftitle>", "<deftitle>\r\n      <!--c-->\r\nT    </deftitle>"},
         {"first child an element", "<deftitle><b/>T</deftitle>", "<deftitle>\r\n      <b />\r\nT    </deftitle>"},
@@ -120,7 +124,8 @@ TEST(PortedXdf, TitleMark) {
     const std::string path = dir.file("out.xdf");
     for (const auto& c : cases) {
         PortResult result = portOfText("<XDFFORMAT><XDFHEADER>" + c.deftitle + "</XDFHEADER></XDFFORMAT>");
-        const std::string expected = "<XDFFORMAT>\r\n  <XDFHEADER>\r\n    " + c.written + "\r\n  </XDFHEADER>\r\n</XDFFORMAT>\r\n";
+        const std::string expected =
+            "<XDFFORMAT>\r\n  <XDFHEADER>\r\n    " + c.written + "\r\n  </XDFHEADER>\r\n</XDFFORMAT>\r\n";
         writePortedXdf(result, path);
         EXPECT_EQ(testsupport::readFile(path), expected) << c.name;
         writePortedXdf(result, path);
@@ -128,7 +133,8 @@ TEST(PortedXdf, TitleMark) {
     }
     // A title outside the first header, or no header at all: nothing is made.
     for (const std::string& document :
-         {std::string("<XDFFORMAT><deftitle>T</deftitle><XDFHEADER/><XDFHEADER><deftitle>U</deftitle></XDFHEADER></XDFFORMAT>"),
+         {std::string(
+              "<XDFFORMAT><deftitle>T</deftitle><XDFHEADER/><XDFHEADER><deftitle>U</deftitle></XDFHEADER></XDFFORMAT>"),
           std::string("<XDFFORMAT><HEADER><deftitle>T</deftitle></HEADER></XDFFORMAT>")}) {
         PortResult result = portOfText(document);
         writePortedXdf(result, path);
@@ -146,7 +152,8 @@ TEST(PortedXdf, NotApplicableItemsAndFilters) {
         int filter;               // -1 none, 0 empty, 1 the table, 2 the constant
         std::string file;
     } cases[] = {
-        {"no filter", false, false, -1, smallFile(kPortedTitle, smallTable("0x1100", "0x1200"), smallConstant("0x1300"))},
+        {"no filter", false, false, -1,
+         smallFile(kPortedTitle, smallTable("0x1100", "0x1200"), smallConstant("0x1300"))},
         {"empty filter", false, false, 0, smallFile(kPortedTitle, "", "")},
         {"filter on the table", false, false, 1, smallFile(kPortedTitle, smallTable("0x1100", "0x1200"), "")},
         {"filter on the constant", false, false, 2, smallFile(kPortedTitle, "", smallConstant("0x1300"))},
@@ -225,7 +232,8 @@ TEST(PortedXdf, FailedExportLeavesTheTreeWhole) {
 
     const std::string good = dir.file("out.xdf");
     EXPECT_EQ(writePortedXdf(result, good), 1u);
-    EXPECT_EQ(testsupport::readFile(good), smallFile(kPortedTitle, smallTable("0x1100", "0x200"), smallConstant("300")));
+    EXPECT_EQ(testsupport::readFile(good),
+              smallFile(kPortedTitle, smallTable("0x1100", "0x200"), smallConstant("300")));
 }
 
 #ifndef _WIN32

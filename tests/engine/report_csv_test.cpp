@@ -42,7 +42,7 @@ std::string written(const PortResult& result, const ReportEntryFilter& filter = 
     return testsupport::readFile(path);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReportCsv, RealisticPortByteForByte) {
     PortResult result = xdftest::portOf(xdftest::realisticPath());
@@ -87,9 +87,10 @@ TEST(ReportCsv, AlternatesAreTheFirstFive) {
     }
     result.results[0x1234].confidence = 1;
     const std::string report = written(result);
-    EXPECT_NE(report.find(",\"0x100 (score=0.50, sibling) | 0x101 (score=1.23, xref-hard-trusted) | "
-                          "0x102 (score=2.50, sibling) | 0x103 (score=0.00, sibling) | 0x104 (score=1.00, sibling)\"\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find(",\"0x100 (score=0.50, sibling) | 0x101 (score=1.23, xref-hard-trusted) | "
+                    "0x102 (score=2.50, sibling) | 0x103 (score=0.00, sibling) | 0x104 (score=1.00, sibling)\"\r\n"),
+        std::string::npos)
         << report;
 }
 
@@ -98,8 +99,9 @@ TEST(ReportCsv, EntryFilter) {
     EXPECT_EQ(written(result, ReportEntryFilter(std::unordered_set<const AddressEntry*>())), kHeader);
     const ReportEntryFilter axisOnly(std::unordered_set<const AddressEntry*>{&result.items[0].entries[1]});
     EXPECT_EQ(written(result, axisOnly),
-              kHeader + "\"XDFTABLE\",\"0x10\",\"T\",\"Fuel / Idle\",\"x\",\"0xabc\",\"\",\"UNRESOLVED\",\"no\",\"no\","
-                        "\"\",\"\"\r\n");
+              kHeader +
+                  "\"XDFTABLE\",\"0x10\",\"T\",\"Fuel / Idle\",\"x\",\"0xabc\",\"\",\"UNRESOLVED\",\"no\",\"no\","
+                  "\"\",\"\"\r\n");
     // Identity, not equal contents: a copy of the entry selects nothing.
     const AddressEntry copy = result.items[0].entries[1];
     EXPECT_EQ(written(result, ReportEntryFilter(std::unordered_set<const AddressEntry*>{&copy})), kHeader);
@@ -122,12 +124,28 @@ TEST(ReportCsv, ScoresWithTwoDecimals) {
         double value;
         const char* text;
     } cases[] = {
-        {0.0, "0.00"},       {0.5, "0.50"},        {1.234, "1.23"},      {2.5, "2.50"},
-        {0.125, "0.12"},     {0.375, "0.38"},      {0.625, "0.62"},      {0.875, "0.88"},
-        {0.005, "0.01"},     {1.005, "1.00"},      {0.015, "0.01"},      {0.999, "1.00"},
-        {0.9949999, "0.99"}, {99.995, "100.00"},   {12345.678, "12345.68"},
-        {-0.5, "-0.50"},     {-0.001, "-0.00"},    {-0.0, "-0.00"},      {1e-300, "0.00"},
-        {4294967295.0, "4294967295.00"},           {1e17, "100000000000000000.00"},
+        {0.0, "0.00"},
+        {0.5, "0.50"},
+        {1.234, "1.23"},
+        {2.5, "2.50"},
+        {0.125, "0.12"},
+        {0.375, "0.38"},
+        {0.625, "0.62"},
+        {0.875, "0.88"},
+        {0.005, "0.01"},
+        {1.005, "1.00"},
+        {0.015, "0.01"},
+        {0.999, "1.00"},
+        {0.9949999, "0.99"},
+        {99.995, "100.00"},
+        {12345.678, "12345.68"},
+        {-0.5, "-0.50"},
+        {-0.001, "-0.00"},
+        {-0.0, "-0.00"},
+        {1e-300, "0.00"},
+        {4294967295.0, "4294967295.00"},
+        {1e17, "100000000000000000.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatFixed2(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatFixed2(c.value), c.text) << c.value;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -19,7 +20,8 @@ namespace {
 
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -32,7 +34,7 @@ std::string failureOf(const std::string& path, const std::string& bytes) {
     return "no failure";
 }
 
-} // namespace
+}  // namespace
 
 TEST(SafeFile, CreatesAndReplacesLeavingNoTemporaryFile) {
     testsupport::TempDir dir;
@@ -53,13 +55,31 @@ TEST(SafeFile, TargetsThatCannotBeWritten) {
     testsupport::writeFile(dir.file("plain"), "x");
     const std::string cases[] = {
         dir.file("missing/out.xdf"),
-        dir.file("folder"),        // a directory is not replaced
-        dir.file("plain/out.xdf"), // a file used as a folder
+        dir.file("folder"),         // a directory is not replaced
+        dir.file("plain/out.xdf"),  // a file used as a folder
     };
-    for (const std::string& path : cases) EXPECT_EQ(failureOf(path, "bytes"), "cannot open output file: " + path);
+    for (const std::string& path : cases)
+        EXPECT_EQ(failureOf(path, "bytes"), "cannot open output file: " + path);
     EXPECT_EQ(namesIn(dir.path), (std::set<std::string>{"folder", "plain"}));
     EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
     EXPECT_EQ(testsupport::readFile(dir.file("plain")), "x");
+}
+
+TEST(SafeFile, ReadOnlyFileIsNotReplaced) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("locked.xdf");
+    testsupport::writeFile(path, "kept");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, writable, fs::perm_options::remove);
+    if (std::FILE* probe = std::fopen(path.c_str(), "ab")) {
+        std::fclose(probe);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "read-only files stay writable for this user";
+    }
+    EXPECT_EQ(failureOf(path, "new"), "cannot open output file: " + path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(testsupport::readFile(path), "kept");
+    EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"locked.xdf"});
 }
 
 #ifdef _WIN32
@@ -130,7 +150,7 @@ struct FileSizeLimit {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SafeFile, FullDiskKeepsTheOldFile) {
     testsupport::TempDir dir;

@@ -43,7 +43,7 @@ std::string failureOf(const std::string& document) {
     return "no failure";
 }
 
-} // namespace
+}  // namespace
 
 TEST(XdfItems, GroupsByTagInDocumentOrder) {
     const auto root = rootOf(
@@ -79,8 +79,7 @@ TEST(XdfItems, EntryFieldsAndLenientDefaults) {
         "<GROUP><EMBEDDEDDATA mmedaddress='0x77'/></GROUP>"
         "</XDFTABLE></XDFFORMAT>");
     const auto items = collectXdfItems(root);
-    EXPECT_EQ(describe(items),
-              "XDFTABLE  \"A& B \" [] :0x10/16/1/8 :0xff/8/-2/1 :0xffffffff/32/1/1 x:0x0/8/1/1\n");
+    EXPECT_EQ(describe(items), "XDFTABLE  \"A& B \" [] :0x10/16/1/8 :0xff/8/-2/1 :0xffffffff/32/1/1 x:0x0/8/1/1\n");
     ASSERT_EQ(items.size(), 1u);
     // The records share the very nodes of the tree.
     EXPECT_EQ(items[0].node, root->children[0]);
@@ -144,8 +143,10 @@ TEST(XdfItems, CategoryTexts) {
 
 TEST(XdfItems, IndexTextsThatReadAsOneNumberTakeTheLaterName) {
     for (const char* order : {"ab", "ba"}) {
-        const std::string first = order[0] == 'a' ? "<CATEGORY index='1' name='A'/>" : "<CATEGORY index='0x1' name='B'/>";
-        const std::string second = order[0] == 'a' ? "<CATEGORY index='0x1' name='B'/>" : "<CATEGORY index='1' name='A'/>";
+        const std::string first =
+            order[0] == 'a' ? "<CATEGORY index='1' name='A'/>" : "<CATEGORY index='0x1' name='B'/>";
+        const std::string second =
+            order[0] == 'a' ? "<CATEGORY index='0x1' name='B'/>" : "<CATEGORY index='1' name='A'/>";
         const auto root = rootOf("<XDFFORMAT>" + first + second +
                                  "<XDFCONSTANT><CATEGORYMEM category='1'/><EMBEDDEDDATA mmedaddress='1'/></XDFCONSTANT>"
                                  "</XDFFORMAT>");
@@ -158,14 +159,27 @@ TEST(XdfItems, NormalizeIndexText) {
         const char* text;
         const char* normalized;
     } cases[] = {
-        {"12", "12"},           {"0x1A", "26"},        {"010", "8"},         {"7x", "7"},
-        {"-3", "-3"},           {"", ""},              {"abc", "abc"},       {" 5", "5"},
-        {"+0", "0"},            {"08", "0"},           {"-0x10", "-16"},     {"0x", "0"},
-        {"2147483647", "2147483647"},                  {"-2147483648", "-2147483648"},
-        {"0x80000000", "0x80000000"},                  {"2147483648", "2147483648"},
-        {"0xFFFFFFFF", "0xFFFFFFFF"},                  {"99999999999", "99999999999"},
+        {"12", "12"},
+        {"0x1A", "26"},
+        {"010", "8"},
+        {"7x", "7"},
+        {"-3", "-3"},
+        {"", ""},
+        {"abc", "abc"},
+        {" 5", "5"},
+        {"+0", "0"},
+        {"08", "0"},
+        {"-0x10", "-16"},
+        {"0x", "0"},
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"0x80000000", "0x80000000"},
+        {"2147483648", "2147483648"},
+        {"0xFFFFFFFF", "0xFFFFFFFF"},
+        {"99999999999", "99999999999"},
     };
-    for (const auto& c : cases) EXPECT_EQ(normalizeIndexText(c.text), c.normalized) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizeIndexText(c.text), c.normalized) << '"' << c.text << '"';
 }
 
 TEST(XdfItems, ElementKind) {
@@ -188,7 +202,8 @@ TEST(XdfItems, ForEachElementVisitsInPreOrderWithoutRecursion) {
     // A deep chain of nested tables: every level is an item.
     const int depth = 10000;
     std::string document = "<XDFFORMAT>";
-    for (int i = 0; i < depth; ++i) document += "<XDFTABLE><EMBEDDEDDATA mmedaddress='" + std::to_string(i) + "'/>";
+    for (int i = 0; i < depth; ++i)
+        document += "<XDFTABLE><EMBEDDEDDATA mmedaddress='" + std::to_string(i) + "'/>";
     const auto root = rootOf(document);
     xmltest::StackProbe probe;
     xmltest::startProbe(probe, XMLTEST_FRAME());

@@ -16,7 +16,8 @@ inline PortResult portOf(const std::string& xdfPath) {
     PortStageData data;
     data.lastTick = stepClockNow();
     runXdfStage(result, inputs, data, LogCallback());
-    for (uint32_t address : result.uniqueAddresses) result.results[address] = AddrResult();
+    for (uint32_t address : result.uniqueAddresses)
+        result.results[address] = AddrResult();
     return result;
 }
 
@@ -30,7 +31,8 @@ inline Candidate candidate(uint32_t address, double score, const std::string& me
     return c;
 }
 
-inline void decide(PortResult& result, uint32_t address, uint32_t dst, ConfidenceCode code, bool notApplicable = false) {
+inline void decide(PortResult& result, uint32_t address, uint32_t dst, ConfidenceCode code,
+                   bool notApplicable = false) {
     AddrResult& r = result.results.at(address);
     r.dstAddress = dst;
     r.confidence = code;
@@ -60,9 +62,10 @@ inline void decideRealistic(PortResult& result) {
     many.notes = {"picked from seven"};
     const double scores[] = {2.5, 1.234, 0.5, 0.125, 0.375, 0.005, 0.999};
     for (int i = 0; i < 7; ++i)
-        many.candidates.push_back(candidate(0x13300 + 0x10 * static_cast<uint32_t>(i), scores[i], i == 0 ? "xref-weak+code-context-rescue" : "content-search-wide"));
+        many.candidates.push_back(candidate(0x13300 + 0x10 * static_cast<uint32_t>(i), scores[i],
+                                            i == 0 ? "xref-weak+code-context-rescue" : "content-search-wide"));
     result.results.at(0x12278).notes = {"weak, \"shape\" mismatch\nsecond line"};
     result.results.at(0x1a30).notes = {"marked not applicable by the user"};
 }
 
-} // namespace xdftest
+}  // namespace xdftest

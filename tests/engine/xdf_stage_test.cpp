@@ -41,7 +41,7 @@ std::string stageLine(const PortResult& result, size_t items, size_t addresses) 
            " unique addresses  " + formatStepSeconds(result.xdfSeconds);
 }
 
-} // namespace
+}  // namespace
 
 TEST(XdfStage, ReadsTheRealisticDefinition) {
     const StageRun run = runStage(testsupport::sourcePath("tests/data/xdf/realistic.xdf"));
@@ -54,7 +54,8 @@ TEST(XdfStage, ReadsTheRealisticDefinition) {
     std::vector<std::string> items;
     for (const XdfItem& item : r.items) {
         std::string line = item.tag + "|" + item.uniqueId + "|" + item.title + "|" + item.category;
-        for (const AddressEntry& e : item.entries) line += "|" + e.axis + "=" + formatHex(e.address);
+        for (const AddressEntry& e : item.entries)
+            line += "|" + e.axis + "=" + formatHex(e.address);
         items.push_back(line);
     }
     const std::vector<std::string> expected = {
@@ -65,7 +66,8 @@ TEST(XdfStage, ReadsTheRealisticDefinition) {
         "XDFFUNCTION|0x4D00|Coolant sensor transfer|Spark & \"Timing\"|x=0x12100|y=0x12102",
     };
     EXPECT_EQ(items, expected);
-    const std::vector<uint32_t> unique = {0x1a2b, 0x1a30, 0x12100, 0x12102, 0x12278, 0x122b2, 0x122ca, 0x12300, 0x12400};
+    const std::vector<uint32_t> unique = {0x1a2b,  0x1a30,  0x12100, 0x12102, 0x12278,
+                                          0x122b2, 0x122ca, 0x12300, 0x12400};
     EXPECT_EQ(r.uniqueAddresses, unique);
     // The default records are made at the start of the next step.
     EXPECT_TRUE(r.results.empty());
@@ -81,8 +83,8 @@ TEST(XdfStage, RootLookupAndCounts) {
         size_t addresses;
     } cases[] = {
         {"no items", "<XDFFORMAT/>", 0, 0},
-        {"comment before the root", "<!-- x --><XDFFORMAT><XDFCONSTANT><EMBEDDEDDATA mmedaddress='5'/></XDFCONSTANT></XDFFORMAT>",
-         1, 1},
+        {"comment before the root",
+         "<!-- x --><XDFFORMAT><XDFCONSTANT><EMBEDDEDDATA mmedaddress='5'/></XDFCONSTANT></XDFFORMAT>", 1, 1},
         {"three entries on one address",
          "<XDFFORMAT><XDFTABLE><EMBEDDEDDATA mmedaddress='0x40'/></XDFTABLE><XDFTABLE><XDFAXIS id='x'>"
          "<EMBEDDEDDATA mmedaddress='40'/></XDFAXIS></XDFTABLE><XDFCONSTANT><EMBEDDEDDATA mmedaddress='0X0040'/>"

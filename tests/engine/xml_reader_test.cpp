@@ -20,7 +20,7 @@ struct ReadCase {
     std::string tree;
 };
 
-} // namespace
+}  // namespace
 
 TEST(XmlReader, DocumentsReadToTheDefinedTree) {
     const ReadCase cases[] = {
@@ -62,7 +62,8 @@ TEST(XmlReader, DocumentsReadToTheDefinedTree) {
         {"document type declaration", "<!DOCTYPE x><a/>", "#[DOCTYPE=,x=]{a}"},
         {"character data section", "<a><![CDATA[<b>]]></a>", "a{#[CDATA=,b=]{T\"]]>\"}}"},
     };
-    for (const ReadCase& c : cases) EXPECT_EQ(dump(parseXmlString(c.input)), c.tree) << c.name;
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(dump(parseXmlString(c.input)), c.tree) << c.name;
 }
 
 TEST(XmlReader, LoadsFilesAndReportsTheMissingOne) {
@@ -116,7 +117,8 @@ TEST(XmlUnescape, EntitiesAndReferences) {
         {"&", "&"},
         {"tail &amp", "tail &amp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(xmlUnescape(c.raw), c.decoded) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(xmlUnescape(c.raw), c.decoded) << c.raw;
 }
 
 TEST(XmlLookups, AttrIntReadsLikeA32BitStrtol) {
@@ -159,9 +161,9 @@ TEST(XmlLookups, AttrIntReadsLikeA32BitStrtol) {
 }
 
 TEST(XmlLookups, FindAttrChildrenAndInnerText) {
-    const auto nodes =
-        parseXmlString("<item a=\"1\" a=\"2\" b=''>lead<!--c--><title>T1</title>mid<title>T2<x>deep</x>"
-                       "</title><Title>no</Title>tail</item>");
+    const auto nodes = parseXmlString(
+        "<item a=\"1\" a=\"2\" b=''>lead<!--c--><title>T1</title>mid<title>T2<x>deep</x>"
+        "</title><Title>no</Title>tail</item>");
     ASSERT_EQ(nodes.size(), 1u);
     const XmlNode& item = *nodes[0];
     ASSERT_NE(item.findAttr("a"), nullptr);
@@ -199,13 +201,15 @@ size_t chainDepth(const XmlNode& top) {
     return depth;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XmlReader, MillionDeepDocumentsReadAndFree) {
     const size_t depth = 1000000;
     std::string text;
-    for (size_t i = 0; i < depth; ++i) text += "<a>";
-    for (size_t i = 0; i < depth; ++i) text += "</a>";
+    for (size_t i = 0; i < depth; ++i)
+        text += "<a>";
+    for (size_t i = 0; i < depth; ++i)
+        text += "</a>";
     text += "<b/>";
     auto nodes = parseXmlString(text);
     ASSERT_EQ(nodes.size(), 2u);
@@ -214,7 +218,8 @@ TEST(XmlReader, MillionDeepDocumentsReadAndFree) {
 
     // A node in the middle held elsewhere outlives the top and is freed later.
     XmlNodePtr middle = nodes[0];
-    for (size_t i = 0; i < depth / 2; ++i) middle = middle->children.front();
+    for (size_t i = 0; i < depth / 2; ++i)
+        middle = middle->children.front();
     nodes.clear();
     EXPECT_EQ(chainDepth(*middle), depth - depth / 2);
     middle.reset();

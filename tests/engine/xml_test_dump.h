@@ -15,14 +15,18 @@ inline std::string shown(const std::string& bytes) {
     std::string out;
     for (const char c : bytes) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else if (u < 32 || u >= 127) {
             out += "\\x";
             out += digits[u >> 4];
             out += digits[u & 15];
-        } else out += c;
+        } else
+            out += c;
     }
     return out;
 }
@@ -59,4 +63,4 @@ inline std::string dump(const std::vector<orvl::XmlNodePtr>& nodes) {
     return out;
 }
 
-} // namespace xmltest
+}  // namespace xmltest

@@ -38,7 +38,7 @@ XmlNodePtr comment(const std::string& bytes) {
     return node;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XmlWriter, FixedLayout) {
     const struct {
@@ -51,12 +51,8 @@ TEST(XmlWriter, FixedLayout) {
          "<!-- c -->\r\n<XDFFORMAT>\r\n  <XDFHEADER />\r\n</XDFFORMAT>\r\n"},
         {"only text children on one line", {element("title", {text("Fuel map")})}, "<title>Fuel map</title>\r\n"},
         {"several text children run together", {element("t", {text("a"), text("b")})}, "<t>ab</t>\r\n"},
-        {"a comment child takes the block layout",
-         {element("a", {comment("x")})},
-         "<a>\r\n  <!--x-->\r\n</a>\r\n"},
-        {"line end of a text as references",
-         {element("title", {text("A\r\n")})},
-         "<title>A&#013;&#010;</title>\r\n"},
+        {"a comment child takes the block layout", {element("a", {comment("x")})}, "<a>\r\n  <!--x-->\r\n</a>\r\n"},
+        {"line end of a text as references", {element("title", {text("A\r\n")})}, "<title>A&#013;&#010;</title>\r\n"},
         {"mixed content runs into the indentation",
          {element("a", {text("x"), element("b"), text("y")})},
          "<a>\r\nx  <b />\r\ny</a>\r\n"},
@@ -71,7 +67,8 @@ TEST(XmlWriter, FixedLayout) {
         {"names as stored", {element("", {}, {{"x:y", "1"}})}, "< x:y=\"1\" />\r\n"},
         {"nothing at all", {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatXmlDocument(c.nodes), c.bytes) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatXmlDocument(c.nodes), c.bytes) << c.name;
 
     std::ostringstream out;
     writeXmlNode(out, *element("a", {element("b")}), 2);
@@ -120,7 +117,7 @@ struct CountingBuffer : std::streambuf {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(XmlWriter, DeepTreesAreWrittenWithoutRecursion) {
     const unsigned long long depth = 10000;
@@ -141,7 +138,8 @@ TEST(XmlWriter, DeepTreesAreWrittenWithoutRecursion) {
     // Level 0 writes "<a>" and "</a>" lines, levels 1 to depth-2 the same with
     // the attribute, the deepest "<a k="v">t</a>"; two blanks per level.
     unsigned long long expected = 5 + 6;
-    for (unsigned long long d = 1; d + 1 < depth; ++d) expected += 2 * d + 11 + 2 * d + 6;
+    for (unsigned long long d = 1; d + 1 < depth; ++d)
+        expected += 2 * d + 11 + 2 * d + 6;
     expected += 2 * (depth - 1) + 16;
     EXPECT_EQ(buffer.count, expected);
     EXPECT_EQ(buffer.tail.substr(buffer.tail.size() - 14), "  </a>\r\n</a>\r\n");

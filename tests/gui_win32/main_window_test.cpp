@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -144,7 +146,8 @@ const std::vector<ControlSpec>& controlSpecs() {
         {1066, "Static", "Destination calling code (aligned instruction):", kBase, 0, "Segoe UI", -12, 400},
         {1039, "Edit", "", 0x543009C4, kEdge, "Consolas", -14, 400},
         {1040, "Edit", "", 0x543009C4, kEdge, "Consolas", -14, 400},
-        {1045, "ListBox", "", 0x54200001, kEdge, "Consolas", -14, 400},
+        // The list box itself drops WS_VSCROLL while it has nothing to scroll.
+        {1045, "ListBox", "", 0x54000001, kEdge, "Consolas", -14, 400},
         {1049, "Button", "Use Selected Alternate", kBase, 0, "Segoe UI", -12, 400},
         {1050, "Button", "Mark Verified As-Is", kBase, 0, "Segoe UI", -12, 400},
         {1060, "Static", "Manual addr:", kBase, 0, "Segoe UI", -12, 400},
@@ -184,7 +187,9 @@ TEST_F(MainWindowTest, ClassTitleAndEveryControl) {
         HWND control = gui.control(spec.id);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(lowered(guitest::className(control)), lowered(spec.cls));
-        if (spec.caption) EXPECT_EQ(guitest::windowText(control), spec.caption);
+        if (spec.caption) {
+            EXPECT_EQ(guitest::windowText(control), spec.caption);
+        }
         // The list view keeps no window styles of its own beyond ours; edits and
         // buttons may report extra internal bits, so only ours are required.
         const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
@@ -236,7 +241,13 @@ TEST_F(MainWindowTest, ControlsArePlacedAtCreationAndTheMinimumSizeHolds) {
         EXPECT_EQ(box.left, r.x);
         EXPECT_EQ(box.top, r.y);
         EXPECT_EQ(box.right - box.left, r.width);
-        EXPECT_EQ(box.bottom - box.top, r.height);
+        if (r.id == IDC_ALTERNATES) {
+            // A list box trims itself to whole items.
+            EXPECT_LE(box.bottom - box.top, r.height);
+            EXPECT_GT(box.bottom - box.top, r.height - gui.state().listItemHeight);
+        } else {
+            EXPECT_EQ(box.bottom - box.top, r.height);
+        }
     }
     MINMAXINFO info = {};
     SendMessageA(gui.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -352,7 +363,7 @@ TEST_F(MainWindowTest, RunPortRunsOnTheWorkerAndLogsEveryStep) {
             [&](const std::string& line) { expectedLog += line + "\r\n"; });
     ASSERT_NE(expectedLog.find("[1/6]"), std::string::npos);
     expectedLog += "Porting complete: 0 row(s) auto-verified by data-pattern, 0 row(s) auto-promoted from REVIEW to "
-                   "HIGH, 0 rescued via wide content search, 0 sequence-consistent (light green). Review remaining "
+                   "HIGH, 0 rescued via wide content search, 1 sequence-consistent (light green). Review remaining "
                    "MEDIUM/LOW/REVIEW rows below.\r\n";
 
     // The source listing comes through a pipe that holds the port in its first step.
@@ -459,10 +470,17 @@ TEST_F(MainWindowTest, ClosingDuringAPortWaitsForIt) {
         released = true;
         heldListing.release();
     });
+    // The worker's own thread handle tells when it has ended.
+    HANDLE workerThread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), pthread_gethandle(gui.state().worker.native_handle()),
+                                GetCurrentProcess(), &workerThread, SYNCHRONIZE, FALSE, 0));
     DestroyWindow(gui.window);
     const bool releasedBeforeTheWindowWasGone = released;
+    const DWORD workerAtTheEnd = WaitForSingleObject(workerThread, 0);
     releaser.join();
+    CloseHandle(workerThread);
     EXPECT_TRUE(releasedBeforeTheWindowWasGone);
+    EXPECT_EQ(workerAtTheEnd, static_cast<DWORD>(WAIT_OBJECT_0)) << "the window was gone before its port ended";
     EXPECT_TRUE(heldListing.clientConnected);
     EXPECT_FALSE(IsWindow(gui.window));
     EXPECT_EQ(readFile(settings).rfind("closing.xdf\r\n", 0), 0u);

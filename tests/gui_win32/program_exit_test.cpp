@@ -35,6 +35,14 @@ BOOL CALLBACK findMainWindowOf(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// GetWindowText does not ask a control of another process; WM_GETTEXT does.
+std::string remoteWindowText(HWND control) {
+    std::string text(1 << 16, '\0');
+    const LRESULT got = SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
 } // namespace
 
 TEST(ProgramExit, ClosingDuringAPortWaitsAndExitsWithZero) {
@@ -56,16 +64,17 @@ TEST(ProgramExit, ClosingDuringAPortWaitsAndExitsWithZero) {
     std::string commandLine = "\"" + programPath() + "\"";
     ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
         << programPath();
-    WaitForInputIdle(child.hProcess, 30000);
+    // The window counts as ready once it is shown: its creation has ended then.
     FindByProcess search{child.dwProcessId, nullptr};
-    for (int i = 0; i < 3000 && !search.found; ++i) {
+    for (int i = 0; i < 3000 && !(search.found && IsWindowVisible(search.found)); ++i) {
+        search.found = nullptr;
         EnumWindows(findMainWindowOf, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) Sleep(10);
+        Sleep(10);
     }
     ASSERT_NE(search.found, nullptr);
     HWND window = search.found;
-    HWND log = GetDlgItem(window, IDC_LOG);
-    EXPECT_NE(guitest::windowText(log).find("Loaded saved file paths from: " + settings + "\r\n"), std::string::npos);
+    const std::string log = remoteWindowText(GetDlgItem(window, IDC_LOG));
+    EXPECT_NE(log.find("Loaded saved file paths from: " + settings + "\r\n"), std::string::npos) << log;
 
     HWND run = GetDlgItem(window, IDC_RUN_PORT);
     SendMessageA(run, BM_CLICK, 0, 0);

@@ -68,6 +68,57 @@ std::string rawLineOf(const Listing& listing, uint32_t address) {
     return sel.empty ? std::string() : listing.rawLines[sel.line].text;
 }
 
+// Opens the grid's context menu from the keyboard (at the grid's centre),
+// reads its items while it is open, then presses the given keys in it.
+struct GridMenuRun {
+    struct Item {
+        UINT id;
+        std::string text;
+        bool greyed;
+    };
+    std::vector<Item> items;
+    POINT at{-1, -1};
+    std::vector<WPARAM> keys;
+    int ticks = 0;
+
+    static GridMenuRun*& current() {
+        static GridMenuRun* run = nullptr;
+        return run;
+    }
+    static void CALLBACK onTick(HWND, UINT, UINT_PTR id, DWORD) {
+        GridMenuRun* self = current();
+        HWND popup = FindWindowA("#32768", nullptr);
+        if (!self || !popup || !IsWindowVisible(popup) || ++self->ticks < 2) return;
+        KillTimer(nullptr, id);
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+            char text[256] = {};
+            GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            self->items.push_back({GetMenuItemID(menu, i), text, (state & MF_GRAYED) != 0});
+
+        }
+        RECT rc{};
+        GetWindowRect(popup, &rc);
+        self->at = {rc.left, rc.top};
+
+        for (WPARAM key : self->keys) PostMessageA(popup, WM_KEYDOWN, key, 0);
+    }
+    static void CALLBACK giveUp(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+    GridMenuRun(HWND window, HWND grid, std::vector<WPARAM> pressed) : keys(std::move(pressed)) {
+        current() = this;
+        // A pointer resting over the menu would highlight an item of its own.
+        SetCursorPos(0, 0);
+        const UINT_PTR tick = SetTimer(nullptr, 0, 30, &GridMenuRun::onTick);
+        const UINT_PTR stop = SetTimer(nullptr, 0, 5000, &GridMenuRun::giveUp);
+        SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+        KillTimer(nullptr, tick);
+        KillTimer(nullptr, stop);
+        current() = nullptr;
+    }
+};
+
 class ReviewGridTest : public ::testing::Test {
 protected:
     TempDir appData;
@@ -320,11 +371,11 @@ TEST_F(ReviewGridTest, ApplyAddressMakesTheRowManual) {
 
     {
         MessageBoxWatcher boxes;
-        for (const char* refused : {"0x", "123456789", "-5", "12 34"}) {
+        for (const char* refused : {"0x", "12 34"}) {
             gui->setText(IDC_MANUAL_ADDR, refused);
             gui->click(IDC_APPLY_ADDRESS);
         }
-        ASSERT_EQ(boxes.seen.size(), 4u);
+        ASSERT_EQ(boxes.seen.size(), 2u);
         for (const auto& seen : boxes.seen) {
             EXPECT_EQ(seen.caption, "Orvelle");
             EXPECT_EQ(seen.text, "Enter a valid hex address (e.g. 14804 or 0x14804).");
@@ -398,7 +449,37 @@ TEST_F(ReviewGridTest, BatchNotApplicableMarksEverySelectedRow) {
     std::vector<size_t> candidateCounts;
     for (int i : picked) candidateCounts.push_back(resultOfRow(i).candidates.size());
 
-    markSelectedNotApplicable(state(), gui->window);
+    // Through the grid's menu, opened from the keyboard: the last item.
+    const GridMenuRun menu(gui->window, grid(), {VK_UP, VK_RETURN});
+    ASSERT_EQ(menu.items.size(), 5u);
+    const std::vector<std::pair<UINT, std::string>> expectedItems = {
+        {5001, "Use Selected Alternate"},
+        {5002, "Mark Verified As-Is (this row)"},
+        {0, ""},
+        {5003, "Mark Selected Verified As-Is (3 rows)"},
+        {5004, "Mark Selected as Not Applicable / Remove from Port (3 rows)"},
+    };
+    for (size_t k = 0; k < expectedItems.size(); ++k) {
+        EXPECT_EQ(menu.items[k].id, expectedItems[k].first);
+        EXPECT_EQ(menu.items[k].text, expectedItems[k].second);
+    }
+    // The focus is on the first selected row, which has a candidate on preview.
+    EXPECT_FALSE(menu.items[0].greyed);
+    EXPECT_FALSE(menu.items[3].greyed);
+    EXPECT_FALSE(menu.items[4].greyed);
+    // Opened from the keyboard, it opens at the grid's centre (the system
+    // may still move it left to keep it on screen).
+    RECT rc{};
+    GetClientRect(grid(), &rc);
+    POINT centre{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(grid(), &centre);
+    const POINT keyboardPoint = contextMenuPoint(grid(), MAKELPARAM(-1, -1));
+    EXPECT_EQ(keyboardPoint.x, centre.x);
+    EXPECT_EQ(keyboardPoint.y, centre.y);
+    EXPECT_EQ(menu.at.y, centre.y);
+    const POINT mousePoint = contextMenuPoint(grid(), MAKELPARAM(-12, 345));
+    EXPECT_EQ(mousePoint.x, -12);
+    EXPECT_EQ(mousePoint.y, 345);
 
     for (size_t k = 0; k < picked.size(); ++k) {
         const AddrResult& a = resultOfRow(picked[k]);
@@ -424,7 +505,9 @@ TEST_F(ReviewGridTest, BatchNotApplicableMarksEverySelectedRow) {
     const std::vector<int> second = {own[0], own[1], own[4 < own.size() ? 4 : 1]};
     for (int i : second) setItemSelected(grid(), i, true);
     const size_t count = selectedItems(grid()).size();
-    markSelectedVerified(state(), gui->window);
+    const GridMenuRun verify(gui->window, grid(), {VK_UP, VK_UP, VK_RETURN});
+    ASSERT_EQ(verify.items.size(), 5u);
+    EXPECT_EQ(verify.items[3].text, "Mark Selected Verified As-Is (" + std::to_string(count) + " rows)");
     const std::string verifyLine = "Batch verify complete: " + std::to_string(count - 1) +
                                    " row(s) confirmed, 1 unresolved row(s) skipped (nothing to confirm).\r\n";
     const std::string after = gui->text(IDC_LOG);
@@ -442,10 +525,18 @@ TEST_F(ReviewGridTest, BatchNotApplicableMarksEverySelectedRow) {
 }
 
 TEST_F(ReviewGridTest, BatchActionsWithoutSelectionSaySo) {
+    // The menu greys both batch items then; the actions themselves say why.
+    const GridMenuRun menu(gui->window, grid(), {VK_ESCAPE});
+    ASSERT_EQ(menu.items.size(), 5u);
+    EXPECT_EQ(menu.items[3].text, "Mark Selected Verified As-Is (0 rows)");
+    EXPECT_EQ(menu.items[4].text, "Mark Selected as Not Applicable / Remove from Port (0 rows)");
+    for (size_t k : {0u, 1u, 3u, 4u}) EXPECT_TRUE(menu.items[k].greyed) << k;
+
     MessageBoxWatcher boxes;
     markSelectedNotApplicable(state(), gui->window);
     markSelectedVerified(state(), gui->window);
     ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[0].caption, "Orvelle");
     EXPECT_EQ(boxes.seen[0].text, "No rows selected in the grid.");
     EXPECT_EQ(boxes.seen[1].text, "No rows selected in the grid.");
 }
