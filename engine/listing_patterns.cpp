@@ -7,6 +7,7 @@
 #include "listing_patterns.h"
 
 #include <cstring>
+#include <locale>
 
 namespace {
 
@@ -34,32 +35,41 @@ const char* const kSymbolPrefixes[] = {"Sub",       "Func",      "Table",     "U
                                        "UUYFuncLU", "UUWFuncLU", "USYFuncLU", "USWFuncLU", "SUYFuncLU",
                                        "SUWFuncLU", "SSYFuncLU", "SSWFuncLU"};
 
+// The classic locale keeps \s, \S and \b to the ASCII bytes whatever the program's
+// global locale is, so the patterns read the same on every platform.
+std::regex compileClassic(const char* pattern) {
+    std::regex compiled;
+    compiled.imbue(std::locale::classic());
+    compiled.assign(pattern, std::regex::ECMAScript);
+    return compiled;
+}
+
 } // namespace
 
 const std::regex& bankHeaderPattern() {
-    static const std::regex pattern(R"(^#\s*Bank\b.*?([0-9a-fA-F]{2,8})\s*-\s*([0-9a-fA-F]{2,8})\s*$)");
+    static const std::regex pattern = compileClassic(R"(^#\s*Bank\b.*?([0-9a-fA-F]{2,8})\s*-\s*([0-9a-fA-F]{2,8})\s*$)");
     return pattern;
 }
 
 const std::regex& labelLinePattern() {
-    static const std::regex pattern(R"(^\s+([A-Za-z][A-Za-z0-9]*)_([0-9a-fA-F]{1,8}):\s*$)");
+    static const std::regex pattern = compileClassic(R"(^\s+([A-Za-z][A-Za-z0-9]*)_([0-9a-fA-F]{1,8}):\s*$)");
     return pattern;
 }
 
 const std::regex& instructionLinePattern() {
-    static const std::regex pattern(R"(^([0-9a-fA-F]{2,8}):\s+([0-9a-fA-F,]+)\s+(\S+)\s*(.*)$)");
+    static const std::regex pattern = compileClassic(R"(^([0-9a-fA-F]{2,8}):\s+([0-9a-fA-F,]+)\s+(\S+)\s*(.*)$)");
     return pattern;
 }
 
 const std::regex& symbolRefPattern() {
-    static const std::regex pattern(
+    static const std::regex pattern = compileClassic(
         "(Sub|Func|Table|UYTabLU|SYTabLU|UUYFuncLU|UUWFuncLU|USYFuncLU|USWFuncLU|SUYFuncLU|SUWFuncLU|SSYFuncLU|"
         "SSWFuncLU)_([0-9a-fA-F]{1,8})");
     return pattern;
 }
 
 const std::regex& bracketRefPattern() {
-    static const std::regex pattern(R"(\[([0-9a-fA-F]{2,8})\])");
+    static const std::regex pattern = compileClassic(R"(\[([0-9a-fA-F]{2,8})\])");
     return pattern;
 }
 

@@ -14,7 +14,7 @@ int digitValue(char c) {
     return 99;
 }
 
-}  // namespace
+} // namespace
 
 bool parseLong32(const char* p, const char* end, int base, int32_t& value) {
     while (p < end && isCSpace(*p))

@@ -83,7 +83,7 @@ struct ChildListSwap {
     }
 };
 
-}  // namespace
+} // namespace
 
 uint32_t writePortedXdf(PortResult& result, const std::string& path, const XdfItemFilter& itemFilter) {
     AddressEdits edits;

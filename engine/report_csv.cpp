@@ -32,7 +32,7 @@ std::string alternates(const std::vector<Candidate>& candidates) {
     return joined(parts);
 }
 
-}  // namespace
+} // namespace
 
 std::string formatReportCsv(const PortResult& result, const ReportEntryFilter& entryFilter) {
     std::string out =

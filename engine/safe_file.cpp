@@ -234,7 +234,7 @@ bool replaceWithTemp(TempFile& temp, const Target& target) {
 
 #endif
 
-}  // namespace
+} // namespace
 
 void writeFileSafely(const std::string& path, const std::string& bytes) {
     const Target target = locate(path);

@@ -48,7 +48,7 @@ void appendEntries(std::vector<AddressEntry>& entries, const XmlNode& parent, co
     }
 }
 
-}  // namespace
+} // namespace
 
 void forEachElement(const XmlNodePtr& node, const std::function<void(const XmlNodePtr&)>& step) {
     // Children are pushed last-first so they come off the stack in order;

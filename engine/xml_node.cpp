@@ -48,7 +48,7 @@ std::string XmlNode::innerText() const {
     return text;
 }
 
-}  // namespace orvl
+} // namespace orvl
 
 int32_t attrInt(const orvl::XmlNode& node, const std::string& attrName, int32_t fallback) {
     const std::string* value = node.findAttr(attrName);

@@ -37,7 +37,7 @@ struct XmlNode {
 
 using XmlNodePtr = std::shared_ptr<XmlNode>;
 
-}  // namespace orvl
+} // namespace orvl
 
 // The attribute read as strtol(value, nullptr, 0) reads it with a 32-bit long;
 // the default when the attribute is absent or does not convert.

@@ -96,7 +96,7 @@ void readEndTag(XmlCursor& c) {
     if (!atEnd(c) && c.text[c.position] == '>') ++c.position;
 }
 
-}  // namespace
+} // namespace
 
 void skipXmlWhitespace(XmlCursor& c) {
     while (c.position < c.length && isXmlSpace(c.text[c.position]))
@@ -238,7 +238,7 @@ bool decodeEntity(const char* name, size_t length, std::string& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string xmlUnescape(const std::string& raw) {
     std::string out;

@@ -72,7 +72,7 @@ void writeOne(std::ostream& out, const XmlNode& node, uint32_t depth, std::vecto
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string xmlEscape(const std::string& text) {
     std::string out;

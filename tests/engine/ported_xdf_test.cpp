@@ -65,7 +65,7 @@ std::string smallConstant(const std::string& address) {
 
 const std::string kPortedTitle = "[PORTED] Stock 512k -&gt; target strategy";
 
-}  // namespace
+} // namespace
 
 TEST(PortedXdf, RealisticDefinitionByteForByte) {
     PortResult result = xdftest::portOf(xdftest::realisticPath());

@@ -42,7 +42,7 @@ std::string written(const PortResult& result, const ReportEntryFilter& filter = 
     return testsupport::readFile(path);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReportCsv, RealisticPortByteForByte) {
     PortResult result = xdftest::portOf(xdftest::realisticPath());

@@ -34,7 +34,7 @@ std::string failureOf(const std::string& path, const std::string& bytes) {
     return "no failure";
 }
 
-}  // namespace
+} // namespace
 
 TEST(SafeFile, CreatesAndReplacesLeavingNoTemporaryFile) {
     testsupport::TempDir dir;
@@ -150,7 +150,7 @@ struct FileSizeLimit {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SafeFile, FullDiskKeepsTheOldFile) {
     testsupport::TempDir dir;

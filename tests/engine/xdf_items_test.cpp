@@ -43,7 +43,7 @@ std::string failureOf(const std::string& document) {
     return "no failure";
 }
 
-}  // namespace
+} // namespace
 
 TEST(XdfItems, GroupsByTagInDocumentOrder) {
     const auto root = rootOf(

@@ -68,4 +68,4 @@ inline void decideRealistic(PortResult& result) {
     result.results.at(0x1a30).notes = {"marked not applicable by the user"};
 }
 
-}  // namespace xdftest
+} // namespace xdftest

@@ -41,7 +41,7 @@ std::string stageLine(const PortResult& result, size_t items, size_t addresses) 
            " unique addresses  " + formatStepSeconds(result.xdfSeconds);
 }
 
-}  // namespace
+} // namespace
 
 TEST(XdfStage, ReadsTheRealisticDefinition) {
     const StageRun run = runStage(testsupport::sourcePath("tests/data/xdf/realistic.xdf"));

@@ -20,7 +20,7 @@ struct ReadCase {
     std::string tree;
 };
 
-}  // namespace
+} // namespace
 
 TEST(XmlReader, DocumentsReadToTheDefinedTree) {
     const ReadCase cases[] = {
@@ -201,7 +201,7 @@ size_t chainDepth(const XmlNode& top) {
     return depth;
 }
 
-}  // namespace
+} // namespace
 
 TEST(XmlReader, MillionDeepDocumentsReadAndFree) {
     const size_t depth = 1000000;

@@ -63,4 +63,4 @@ inline std::string dump(const std::vector<orvl::XmlNodePtr>& nodes) {
     return out;
 }
 
-}  // namespace xmltest
+} // namespace xmltest

@@ -27,4 +27,4 @@ inline void sampleProbe(StackProbe& probe, uintptr_t frame) {
 // Far less than what a recursion thousands of levels deep would use.
 constexpr size_t kFlatStack = 64 * 1024;
 
-}  // namespace xmltest
+} // namespace xmltest

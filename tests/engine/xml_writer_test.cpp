@@ -38,7 +38,7 @@ XmlNodePtr comment(const std::string& bytes) {
     return node;
 }
 
-}  // namespace
+} // namespace
 
 TEST(XmlWriter, FixedLayout) {
     const struct {
@@ -117,7 +117,7 @@ struct CountingBuffer : std::streambuf {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(XmlWriter, DeepTreesAreWrittenWithoutRecursion) {
     const unsigned long long depth = 10000;

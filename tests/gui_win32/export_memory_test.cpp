@@ -319,11 +319,12 @@ TEST_F(ExportMemoryTest, NoMemoryWithAnEmptyPathBox) {
 
 TEST_F(ExportMemoryTest, AMemoryThatCannotBeWrittenIsWarnedAbout) {
     // A file where the folder should be: the folder cannot be made, the write fails.
-    CreateDirectoryA((appData.path.string() + "\\Orvelle").c_str(), nullptr);
+    // (The offer after the first port made the folder already.)
+    std::filesystem::remove_all(memoryFolder());
     writeFile(appData.path.string() + "\\Orvelle\\mappings", "not a folder");
     decideManual(0xa0, 0xBEEF);
     EXPECT_TRUE(hasLine(gui->text(IDC_LOG), "WARNING: could not save confirmed-mapping memory to " + memoryFile()))
-        << gui->text(IDC_LOG) << std::filesystem::is_regular_file(appData.path.string() + "\\Orvelle\\mappings") << std::filesystem::exists(memoryFile()) << readFile(memoryFile());
+        << gui->text(IDC_LOG);
     EXPECT_EQ(result().results.at(0xa0).confidence, 7u);  // the decision stands
 }
 

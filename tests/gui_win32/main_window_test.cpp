@@ -356,15 +356,32 @@ TEST_F(MainWindowTest, RunPortWithAnEmptyBoxAsksForAllFiveButSavesFirst) {
 }
 
 TEST_F(MainWindowTest, RunPortRunsOnTheWorkerAndLogsEveryStep) {
-    const InputPaths files = guitest::writeTinyInputs(inputs);
-    // What the engine logs for these inputs, run here directly.
+    const InputPaths files{testsupport::sourcePath("examples/sample/src.xdf"),
+                           testsupport::sourcePath("examples/sample/src.bin"),
+                           testsupport::sourcePath("examples/sample/src.lst"),
+                           testsupport::sourcePath("examples/sample/dst.bin"),
+                           testsupport::sourcePath("examples/sample/dst.lst")};
+    // What the engine logs for these inputs, run here directly, and the
+    // summary of its result.
     std::string expectedLog;
-    runPort(PortInputs{files.xdfPath, files.srcBinPath, files.srcListingPath, files.dstBinPath, files.dstListingPath, 0},
-            [&](const std::string& line) { expectedLog += line + "\r\n"; });
+    const PortResult reference =
+        runPort(PortInputs{files.xdfPath, files.srcBinPath, files.srcListingPath, files.dstBinPath,
+                           files.dstListingPath, 0},
+                [&](const std::string& line) { expectedLog += line + "\r\n"; });
     ASSERT_NE(expectedLog.find("[1/6]"), std::string::npos);
-    expectedLog += "Porting complete: 0 row(s) auto-verified by data-pattern, 0 row(s) auto-promoted from REVIEW to "
-                   "HIGH, 0 rescued via wide content search, 1 sequence-consistent (light green). Review remaining "
-                   "MEDIUM/LOW/REVIEW rows below.\r\n";
+    unsigned pattern = 0, promoted = 0, wide = 0, inSequence = 0, unresolved = 0;
+    for (const auto& entry : reference.results) {
+        pattern += entry.second.confidence == 9;
+        unresolved += entry.second.confidence == 8;
+        promoted += entry.second.promoted;
+        wide += entry.second.wideSearch;
+        inSequence += entry.second.inSequence;
+    }
+    ASSERT_LT(unresolved, reference.results.size());
+    expectedLog += "Porting complete: " + std::to_string(pattern) + " row(s) auto-verified by data-pattern, " +
+                   std::to_string(promoted) + " row(s) auto-promoted from REVIEW to HIGH, " + std::to_string(wide) +
+                   " rescued via wide content search, " + std::to_string(inSequence) +
+                   " sequence-consistent (light green). Review remaining MEDIUM/LOW/REVIEW rows below.\r\n";
 
     // The source listing comes through a pipe that holds the port in its first step.
     guitest::BlockingInputFile heldListing(readFile(files.srcListingPath));
@@ -402,7 +419,7 @@ TEST_F(MainWindowTest, RunPortRunsOnTheWorkerAndLogsEveryStep) {
     EXPECT_EQ(maskTimes(gui.text(IDC_LOG)), maskTimes(expectedLog));
 
     ASSERT_NE(state.result, nullptr);
-    EXPECT_EQ(state.result->results.size(), 3u);
+    EXPECT_EQ(state.result->results.size(), reference.results.size());
     EXPECT_FALSE(state.worker.joinable());
     EXPECT_TRUE(IsWindowEnabled(gui.control(IDC_RUN_PORT)));
     const std::string& src = state.result->srcListing.text;

@@ -10,6 +10,7 @@
 #include "gui_fixture.h"
 #include "layout.h"
 #include "review_grid.h"
+#include "report_csv.h"
 #include "review_rows.h"
 #include "settings.h"
 #include "test_support.h"
@@ -61,6 +62,40 @@ std::string paneSelection(HWND pane) {
     const std::string text = guitest::windowText(pane);
     if (start > end || end > text.size()) return "<bad selection>";
     return text.substr(start, end - start);
+}
+
+// Fields of every line of a report, quotes removed.
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
 }
 
 std::string rawLineOf(const Listing& listing, uint32_t address) {
@@ -152,11 +187,13 @@ protected:
         guitest::pumpPending();
     }
 
-    // Rows whose source address no other displayed row shares.
+    // Resolved rows with candidates whose source address no other displayed row shares.
     std::vector<int> rowsWithOwnAddress() const {
         std::vector<int> out;
         const auto& rows = state().displayedRows;
         for (size_t i = 0; i < rows.size(); ++i) {
+            const AddrResult& a = result().results.at(rows[i].entry->address);
+            if (a.confidence == 8 || a.candidates.empty()) continue;
             int same = 0;
             for (const DisplayedRow& other : rows) same += other.entry->address == rows[i].entry->address;
             if (same == 1) out.push_back(static_cast<int>(i));
@@ -221,12 +258,23 @@ TEST_F(ReviewGridTest, GridShowsOneRowPerEntryWithItsCells) {
             ++row;
         }
     }
-    // The sample's first item, as its definition gives it.
-    EXPECT_EQ(listViewCell(grid(), 0, 0), "XDFTABLE");
-    EXPECT_EQ(listViewCell(grid(), 0, 1), "Spark advance & knock retard");
-    EXPECT_EQ(listViewCell(grid(), 0, 2), "Spark & Timing");
-    EXPECT_EQ(listViewCell(grid(), 0, 3), "x");
-    EXPECT_EQ(listViewCell(grid(), 0, 4), "0x2f39");
+    // The report of the same result lists the same rows: same item texts and
+    // addresses, an empty destination where the grid shows "-", and the bare
+    // label where the grid adds a suffix.
+    const std::vector<std::vector<std::string>> report = csvRows(formatReportCsv(r));
+    ASSERT_EQ(report.size(), entries + 1);
+    for (size_t i = 1; i < report.size(); ++i) {
+        const std::vector<std::string>& f = report[i];
+        ASSERT_EQ(f.size(), 12u) << i;
+        const int g = static_cast<int>(i - 1);
+        EXPECT_EQ(listViewCell(grid(), g, 0), f[0]);
+        EXPECT_EQ(listViewCell(grid(), g, 1), f[2]);
+        EXPECT_EQ(listViewCell(grid(), g, 2), f[3]);
+        EXPECT_EQ(listViewCell(grid(), g, 3), f[4]);
+        EXPECT_EQ(listViewCell(grid(), g, 4), f[5]);
+        EXPECT_EQ(listViewCell(grid(), g, 5), f[6].empty() ? "-" : f[6]);
+        EXPECT_EQ(listViewCell(grid(), g, 6).rfind(f[7], 0), 0u);
+    }
 
     EXPECT_EQ(gui->text(IDC_TOTALS), totalsText(&r, entries));
     EXPECT_EQ(gui->text(IDC_TOTALS).rfind("Totals - HIGH:", 0), 0u);
@@ -464,7 +512,9 @@ TEST_F(ReviewGridTest, BatchNotApplicableMarksEverySelectedRow) {
         EXPECT_EQ(menu.items[k].text, expectedItems[k].second);
     }
     // The focus is on the first selected row, which has a candidate on preview.
+    EXPECT_EQ(state().focusedRow, picked[0]);
     EXPECT_FALSE(menu.items[0].greyed);
+    EXPECT_FALSE(menu.items[1].greyed);
     EXPECT_FALSE(menu.items[3].greyed);
     EXPECT_FALSE(menu.items[4].greyed);
     // Opened from the keyboard, it opens at the grid's centre (the system
