@@ -52,7 +52,7 @@ void findStep(MainWindowState& state, FindSide side, bool next) {
     if (!bar.activePane) {
         bar.activePane = bar.dataPane;
         // The marker shows at once, as with the other ways of choosing a pane.
-        //MUT
+        refreshPaneHeaders(state);
     }
     const FindStepOutcome outcome = stepFind(bar.cache, true, windowText(bar.box), bar.lowered, next);
     if (outcome.moved) {

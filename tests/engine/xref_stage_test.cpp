@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,106 @@ TEST(XrefStage, SampleResolvesAlikeOnOneAndEightWorkers) {
         EXPECT_EQ(m1[g].str(), m8[g].str());
     }
     EXPECT_EQ(sum, addresses.size());
+}
+
+// Many routines referencing many data blocks in every form; some destination routines
+// gain an extra reference up front (ordinal and position readings then disagree), some
+// point a reference elsewhere, and the matches vary in trust, so every grading path and
+// many equal weights occur, spread over enough addresses to keep several workers busy.
+PortResult syntheticPort() {
+    const uint32_t routines = 90;
+    const uint32_t blocks = 300;
+    auto hex = [](uint32_t v) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%05x", v);
+        return std::string(buf);
+    };
+    auto render = [&](bool destination) {
+        std::string text;
+        const uint32_t codeBase = destination ? 0x20000 : 0x10000;
+        const uint32_t dataBase = destination ? 0x50000 : 0x40000;
+        for (uint32_t r = 0; r < routines; ++r) {
+            uint32_t at = codeBase + r * 0x100;
+            text += "   Sub_" + hex(at) + ":\n";
+            auto line = [&](const std::string& bytes, const std::string& rest) {
+                text += hex(at) + ": " + bytes + "        " + rest + "\n";
+                at += 4;
+            };
+            if (destination && r % 5 == 0) line("b3,01,02,03", "ldb   R40,[R6e+2]     R40 = [" + hex(dataBase + 8 * ((r * 13) % blocks)) + "];");
+            for (uint32_t k = 0; k < 12; ++k) {
+                if (k % 3 != 1) {
+                    line("01,02,03,04", k % 2 ? "ad3w  R30,R32,R34" : "ldw   R3" + std::to_string(k % 8) + ",#12");
+                    continue;
+                }
+                uint32_t block = (r * 7 + k) % blocks;
+                if (destination && r % 7 == 0 && k == 4) block = (block + 1) % blocks;
+                const std::string target = hex(dataBase + 8 * block);
+                switch ((r + k) % 4) {
+                case 0: line("b3,01,02,03", "ldb   R30,[R6e+2]     R30 = [" + target + "];"); break;
+                case 1: line("c7,01,02,03", "stb   R30,Table_" + target); break;
+                case 2: line("a1,01,02,03", "ldw   R38," + target.substr(1)); break;
+                default: line("b3,01,02,03", "ldb   R31,[" + target + "]"); break;
+                }
+            }
+            line("f0", "ret");
+        }
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const uint32_t at = dataBase + 8 * b;
+            text += "   Table_" + hex(at) + ":\n";
+            for (uint32_t i = 0; i < 8; ++i) {
+                const uint32_t value = (b * 31 + i * 17 + (destination && b % 9 == 0 ? 40 : 0)) % 256;
+                char bytes[8];
+                std::snprintf(bytes, sizeof bytes, "%02x", value);
+                text += hex(at + i) + ": " + bytes + "        byte  " + bytes + "\n";
+            }
+        }
+        return text;
+    };
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("src.lst"), render(false));
+    testsupport::writeFile(dir.file("dst.lst"), render(true));
+    PortResult port;
+    port.srcListing = parseListing(dir.file("src.lst"));
+    port.dstListing = parseListing(dir.file("dst.lst"));
+    for (uint32_t r = 0; r < routines; ++r) {
+        SubMatch m;
+        m.dstAddress = 0x20000 + r * 0x100;
+        m.score = 0.5 + 0.1 * (r % 5);
+        m.pass = 1;
+        m.margin = 0.1;
+        m.length = 13;
+        m.mutualBest = r % 2 == 0;
+        m.trusted = r % 4 != 3;
+        port.subMatches[0x10000 + r * 0x100] = m;
+    }
+    for (uint32_t b = 0; b < blocks; ++b) port.uniqueAddresses.push_back(0x40000 + 8 * b);
+    return port;
+}
+
+TEST(XrefStage, ManyAddressesResolveAlikeOnOneAndEightWorkers) {
+    const PortResult base = syntheticPort();
+    std::vector<uint32_t> labels;
+    for (const auto& e : base.dstListing.labels)
+        if (e.second.name == "Table") labels.push_back(e.first);
+    std::vector<std::string> runs;
+    std::set<ConfidenceCode> codes;
+    for (uint32_t threads : {1u, 8u, 3u}) {
+        PortResult port = base;
+        PortStageData data;
+        data.threads = threads;
+        data.dstDataLabels = labels;
+        data.lastTick = stepClockNow();
+        runXrefStage(port, data, LogCallback());
+        std::string all;
+        for (uint32_t a : port.uniqueAddresses) {
+            all += dump(port.results.at(a));
+            codes.insert(port.results.at(a).confidence);
+        }
+        runs.push_back(all);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_GE(codes.size(), 4u);
 }
 
 AddressEntry entry(uint32_t address, int32_t bits, int32_t rows, int32_t cols) {

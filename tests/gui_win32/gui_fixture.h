@@ -131,23 +131,30 @@ struct GuiWindow {
     HWND window = nullptr;
 
     GuiWindow() {
+        auto t0 = std::chrono::steady_clock::now();
+        auto ms = [&] { return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(); };
         initCommonControls();
+        fprintf(stderr, "init %lld\n", ms());
         registerMainWindowClass(GetModuleHandleA(nullptr));
         window = createMainWindow(GetModuleHandleA(nullptr));
+        fprintf(stderr, "create %lld\n", ms());
         if (window) {
             ShowWindow(window, SW_SHOWNORMAL);
             UpdateWindow(window);
             pumpPending();
         }
+        fprintf(stderr, "shown %lld\n", ms());
     }
     ~GuiWindow() { destroy(); }
     GuiWindow(const GuiWindow&) = delete;
     GuiWindow& operator=(const GuiWindow&) = delete;
 
     void destroy() {
+        auto t0 = std::chrono::steady_clock::now();
         if (window && IsWindow(window)) DestroyWindow(window);
         window = nullptr;
         pumpPending();
+        fprintf(stderr, "destroy %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     }
 
     MainWindowState& state() const { return *mainWindowState(window); }
