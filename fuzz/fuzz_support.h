@@ -5,27 +5,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fuzzsupport {
 
-// A scratch file for readers that take a path; one per target process.
-inline std::string scratchPath(const char* name) {
-    static const std::string dir = [] {
+// A scratch folder for readers that take a path; one per target process,
+// removed when the process ends normally.
+// The name is never freed, so that the exit handler can still read it.
+inline const std::string& scratchFolder() {
+    static const std::string* const dir = [] {
         char tmpl[] = "/tmp/orvelle-fuzz.XXXXXX";
         const char* d = mkdtemp(tmpl);
         if (!d) std::abort();
-        return std::string(d);
+        const std::string* name = new std::string(d);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratchFolder(), ignored);
+        });
+        return name;
     }();
-    return dir + "/" + name;
+    return *dir;
 }
+
+inline std::string scratchPath(const char* name) { return scratchFolder() + "/" + name; }
 
 inline std::string writeScratch(const char* name, const uint8_t* data, size_t size) {
     const std::string path = scratchPath(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    if (std::fclose(f) != 0) std::abort();
     return path;
 }
 

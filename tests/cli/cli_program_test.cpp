@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,9 +261,25 @@ TEST_F(CliProgram, DefinitionFailuresCarryTheEngineText) {
     }
 }
 
+// Step times ("[" number "s]") vary from run to run; everything else must not.
 std::string withoutStepTimes(const std::string& text) {
-    static const std::regex times("\\[[0-9.e+-]+s\\]");
-    return std::regex_replace(text, times, "[T]");
+    std::string plain;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '[') {
+            size_t j = i + 1;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                                       text[j] == 'e' || text[j] == '+' || text[j] == '-'))
+                ++j;
+            if (j > i + 1 && j + 1 < text.size() && text[j] == 's' && text[j + 1] == ']') {
+                plain += "[T]";
+                i = j + 2;
+                continue;
+            }
+        }
+        plain += text[i++];
+    }
+    return plain;
 }
 
 TEST_F(CliProgram, ThreadCountDoesNotChangeThePort) {
@@ -280,16 +296,15 @@ TEST_F(CliProgram, ThreadCountDoesNotChangeThePort) {
     std::istringstream lines(tail);
     std::string line;
     size_t declared = 0, counted = 0;
-    static const std::regex header("=== Confidence summary \\(([0-9]+) unique addresses\\) ===");
-    static const std::regex label("  [^ ].*: ([0-9]+)");
-    std::smatch match;
+    const std::string headerStart = "=== Confidence summary (";
     bool inSummary = false;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, header)) {
-            declared = std::stoul(match[1]);
+        if (line.rfind(headerStart, 0) == 0) {
+            declared = std::stoul(line.substr(headerStart.size()));
+            EXPECT_EQ(line, headerStart + std::to_string(declared) + " unique addresses) ===");
             inSummary = true;
-        } else if (inSummary && std::regex_match(line, match, label)) {
-            counted += std::stoul(match[1]);
+        } else if (inSummary && line.size() > 2 && line.compare(0, 2, "  ") == 0 && line.rfind(": ") != std::string::npos) {
+            counted += std::stoul(line.substr(line.rfind(": ") + 2));
         } else if (inSummary) {
             break;
         }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -157,18 +157,39 @@ std::vector<std::string> inconsistencies(const AddrResult& r) {
     return found;
 }
 
+// The "[n/6]" prefixes of the step lines, in log order.
 std::vector<std::string> stepPrefixes(const std::vector<std::string>& log) {
-    static const std::regex step("^(\\[[0-9.]+/6\\]).*");
     std::vector<std::string> steps;
-    std::smatch match;
-    for (const std::string& line : log)
-        if (std::regex_match(line, match, step)) steps.push_back(match[1]);
+    for (const std::string& line : log) {
+        if (line.empty() || line[0] != '[') continue;
+        const size_t close = line.find("/6]");
+        if (close == std::string::npos) continue;
+        const std::string number = line.substr(1, close - 1);
+        if (!number.empty() && number.find_first_not_of("0123456789.") == std::string::npos)
+            steps.push_back(line.substr(0, close + 3));
+    }
     return steps;
 }
 
-std::string withoutStepTimes(const std::string& line) {
-    static const std::regex times("\\[[0-9.e+-]+s\\]");
-    return std::regex_replace(line, times, "[T]");
+// Step times ("[" number "s]") vary from run to run; everything else must not.
+std::string withoutStepTimes(const std::string& text) {
+    std::string plain;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '[') {
+            size_t j = i + 1;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                                       text[j] == 'e' || text[j] == '+' || text[j] == '-'))
+                ++j;
+            if (j > i + 1 && j + 1 < text.size() && text[j] == 's' && text[j + 1] == ']') {
+                plain += "[T]";
+                i = j + 2;
+                continue;
+            }
+        }
+        plain += text[i++];
+    }
+    return plain;
 }
 
 class ScenarioPort : public ::testing::TestWithParam<uint64_t> {

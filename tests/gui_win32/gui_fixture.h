@@ -126,35 +126,31 @@ struct MessageBoxWatcher {
     }
 };
 
-// The main window, made in this process as WinMain makes it, and shown.
+// The main window, made in this process as WinMain makes it. A shown window
+// is painted (custom draw, colours); a hidden one is laid out all the same,
+// takes the focus as well, and closes about two seconds faster under Wine,
+// which waits for a window manager when a shown window goes.
 struct GuiWindow {
     HWND window = nullptr;
 
-    GuiWindow() {
-        auto t0 = std::chrono::steady_clock::now();
-        auto ms = [&] { return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(); };
+    explicit GuiWindow(bool shown = true) {
         initCommonControls();
-        fprintf(stderr, "init %lld\n", ms());
         registerMainWindowClass(GetModuleHandleA(nullptr));
         window = createMainWindow(GetModuleHandleA(nullptr));
-        fprintf(stderr, "create %lld\n", ms());
-        if (window) {
+        if (window && shown) {
             ShowWindow(window, SW_SHOWNORMAL);
             UpdateWindow(window);
             pumpPending();
         }
-        fprintf(stderr, "shown %lld\n", ms());
     }
     ~GuiWindow() { destroy(); }
     GuiWindow(const GuiWindow&) = delete;
     GuiWindow& operator=(const GuiWindow&) = delete;
 
     void destroy() {
-        auto t0 = std::chrono::steady_clock::now();
         if (window && IsWindow(window)) DestroyWindow(window);
         window = nullptr;
         pumpPending();
-        fprintf(stderr, "destroy %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     }
 
     MainWindowState& state() const { return *mainWindowState(window); }

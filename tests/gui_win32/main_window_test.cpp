@@ -164,7 +164,7 @@ const std::vector<ControlSpec>& controlSpecs() {
 } // namespace
 
 TEST_F(MainWindowTest, ClassTitleAndEveryControl) {
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     EXPECT_EQ(guitest::className(gui.window), "OrvelleMainWindow");
     static const std::regex title(
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, ClassTitleAndEveryControl) {
 }
 
 TEST_F(MainWindowTest, ControlsArePlacedAtCreationAndTheMinimumSizeHolds) {
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     RECT client = {};
     GetClientRect(gui.window, &client);
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, ControlsArePlacedAtCreationAndTheMinimumSizeHolds) {
 }
 
 TEST_F(MainWindowTest, FirstRunLogsIntroAndWhereTheSettingsWillGo) {
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     EXPECT_EQ(gui.text(IDC_LOG), introOf(gui.window) + "No saved settings found yet (first run?) - will be created at: " +
                                      settingsPath() + "\r\n");
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, FirstRunLogsIntroAndWhereTheSettingsWillGo) {
 
 TEST_F(MainWindowTest, StartUpFillsTheBoxesFromTheSettingsFile) {
     writeSettings("C:\\a.xdf\nC:\\b.bin\r\nC:\\c.lst\n");
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     EXPECT_EQ(gui.text(IDC_XDF_PATH), "C:\\a.xdf");
     EXPECT_EQ(gui.text(IDC_SRC_BIN_PATH), "C:\\b.bin");
@@ -284,14 +284,14 @@ TEST_F(MainWindowTest, StartUpFillsTheBoxesFromTheSettingsFile) {
 
 TEST_F(MainWindowTest, AnEmptySettingsFileIsReported) {
     writeSettings("\n\n\n\n\n");
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     EXPECT_EQ(gui.text(IDC_LOG), introOf(gui.window) + "Settings file exists but was empty: " + settingsPath() + "\r\n");
     EXPECT_FALSE(gui.state().lastSavedValid);
 }
 
 TEST_F(MainWindowTest, LeavingAPathBoxSavesOnlyChanges) {
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     const std::string start = gui.text(IDC_LOG);
     const std::string saved = "Settings saved and verified (box lost focus) -> " + settingsPath() + "\r\n";
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, LeavingAPathBoxSavesOnlyChanges) {
 TEST_F(MainWindowTest, AnUnwritableFolderWarnsAtEveryMoment) {
     // A file where the settings folder should be: neither folder nor file can be made.
     writeFile(appData.path.string() + "\\Orvelle", "in the way");
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     const std::string start = gui.text(IDC_LOG);
     EXPECT_EQ(start, introOf(gui.window) + "No saved settings found yet (first run?) - will be created at: " +
@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, AnUnwritableFolderWarnsAtEveryMoment) {
 }
 
 TEST_F(MainWindowTest, RunPortWithAnEmptyBoxAsksForAllFiveButSavesFirst) {
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     InputPaths paths = guitest::writeTinyInputs(inputs);
     paths.dstBinPath.clear();
@@ -388,7 +388,7 @@ TEST_F(MainWindowTest, RunPortRunsOnTheWorkerAndLogsEveryStep) {
     InputPaths paths = files;
     paths.srcListingPath = heldListing.path;
 
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     MainWindowState& state = gui.state();
     gui.setPaths(paths);
@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, RunPortRunsOnTheWorkerAndLogsEveryStep) {
 
 TEST_F(MainWindowTest, AFailedPortShowsTheEnginesTextAndKeepsThePreviousResult) {
     const InputPaths paths = guitest::writeTinyInputs(inputs);
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     MainWindowState& state = gui.state();
     gui.setPaths(paths);
@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, ClosingDuringAPortWaitsForIt) {
     InputPaths paths = files;
     paths.srcListingPath = heldListing.path;
 
-    GuiWindow gui;
+    GuiWindow gui(false);
     ASSERT_NE(gui.window, nullptr);
     gui.setPaths(paths);
     gui.click(IDC_RUN_PORT);
