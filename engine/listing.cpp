@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -115,6 +116,16 @@ void readLine(Listing& listing, ReadState& state, std::string&& line) {
     }
     raw.text = std::move(line);
     listing.rawLines.push_back(std::move(raw));
+}
+
+// Windows refuses to open a folder as a file, other systems open it and read
+// nothing; treating it as unopenable gives the same failure everywhere.
+bool isFolder(const std::string& path) {
+    try {
+        return std::filesystem::is_directory(std::filesystem::path(path));
+    } catch (const std::exception&) {
+        return false;  // a name the platform cannot convert: let the open decide
+    }
 }
 
 // Whatever could be read is used; a read failure ends the file there.
@@ -272,7 +283,7 @@ void buildListingText(Listing& listing) {
 
 Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open listing: " + path);
+    if (!in || isFolder(path)) throw std::runtime_error("cannot open listing: " + path);
     const std::string content = readWholeStream(in);
     in.close();
 
@@ -303,7 +314,7 @@ Listing parseListing(const std::string& path) {
 
 std::vector<uint8_t> loadBinFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open bin: " + path);
+    if (!in || isFolder(path)) throw std::runtime_error("cannot open bin: " + path);
     const std::string content = readWholeStream(in);
     return std::vector<uint8_t>(content.begin(), content.end());
 }

@@ -74,6 +74,14 @@ void checkMappingMemory(const std::string& input, const std::string& path) {
     InputPaths paths;
     if (header.size() == 5) paths = InputPaths{header[0], header[1], header[2], header[3], header[4]};
     std::vector<SavedMapping> records{SavedMapping{1, 2, true}};
+
+    // The file of another set of paths is refused; letter case does not count.
+    const InputPaths other{"C:\\Port\\A.xdf", "a.bin", "a.lst", "b.bin", "b.lst"};
+    bool same = header.size() == 5;
+    for (size_t i = 0; same && i < 5; ++i) same = toLowerCopy(header[i]) == toLowerCopy(fieldsOf(other)[i]);
+    if (readMappingFile(path, other, records) != same) fuzzsupport::finding("memory header compared wrongly");
+    if (!same && !records.empty()) fuzzsupport::finding("records left after a refused memory file");
+
     const bool read = readMappingFile(path, paths, records);
     if (read != (header.size() == 5)) fuzzsupport::finding("memory header read wrongly");
     if (!read) {

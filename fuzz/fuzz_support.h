@@ -11,12 +11,15 @@
 namespace fuzzsupport {
 
 // A scratch folder for readers that take a path; one per target process,
-// removed when the process ends normally.
-// The name is never freed, so that the exit handler can still read it.
+// in memory where the system has such a folder, removed when the process
+// ends normally. The name is never freed, so that the exit handler can still
+// read it.
 inline const std::string& scratchFolder() {
     static const std::string* const dir = [] {
-        char tmpl[] = "/tmp/orvelle-fuzz.XXXXXX";
-        const char* d = mkdtemp(tmpl);
+        std::error_code ec;
+        std::string tmpl = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+        tmpl += "/orvelle-fuzz.XXXXXX";
+        const char* d = mkdtemp(&tmpl[0]);
         if (!d) std::abort();
         const std::string* name = new std::string(d);
         std::atexit([] {

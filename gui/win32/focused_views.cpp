@@ -144,7 +144,9 @@ void stepCallSite(MainWindowState& state, bool forward) {
 void highlightAddressLine(HWND pane, const Listing& listing, uint32_t address) {
     if (!pane) return;
     const LineSelection sel = addressLineSelection(listing, address);
-    SendMessageA(pane, EM_SETSEL, sel.start, sel.end);
+    // The same range with the caret at the line's start: the pane scrolls the
+    // caret into view, and the address column stays visible on long lines.
+    SendMessageA(pane, EM_SETSEL, sel.end, sel.start);
     scrollLineToCenter(pane, sel.start);
 }
 

@@ -144,6 +144,21 @@ TEST(ListingParser, MissingFileFailsWithPath) {
     }
 }
 
+TEST(ListingParser, FolderIsNoFile) {
+    testsupport::TempDir dir;
+    EXPECT_THROW(
+        {
+            try {
+                parseListing(dir.path.string());
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "cannot open listing: " + dir.path.string());
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_THROW(loadBinFile(dir.path.string()), std::runtime_error);
+}
+
 TEST(ListingParser, LoadBinFileKeepsEveryByte) {
     testsupport::TempDir dir;
     const std::string bytes("\x00\x01\r\n\xff\x1a\n", 7);

@@ -506,3 +506,149 @@ TEST_F(MainWindowTest, ClosingDuringAPortWaitsForIt) {
     EXPECT_FALSE(PeekMessageA(&msg, gui.window, WM_APP + 1, WM_APP + 3, PM_NOREMOVE));
     gui.window = nullptr;
 }
+
+namespace {
+
+// What the window answers to WM_CTLCOLORSTATIC for a control, with the colours it set.
+struct ColourAnswer {
+    LRESULT brush;
+    COLORREF background;
+    COLORREF text;
+    int mode;
+};
+
+ColourAnswer colourOf(HWND window, HWND control) {
+    HDC dc = GetDC(control);
+    SetBkColor(dc, RGB(1, 2, 3));
+    SetTextColor(dc, RGB(4, 5, 6));
+    SetBkMode(dc, TRANSPARENT);
+    ColourAnswer answer;
+    answer.brush = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+    answer.background = GetBkColor(dc);
+    answer.text = GetTextColor(dc);
+    answer.mode = GetBkMode(dc);
+    ReleaseDC(control, dc);
+    return answer;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ActivePanesAndFindStatusAreColoured) {
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    MainWindowState& state = gui.state();
+    const LRESULT yellow = reinterpret_cast<LRESULT>(state.activeBrush);
+    const LRESULT blue = reinterpret_cast<LRESULT>(state.findStatusBrush);
+
+    // Before any pane had the focus: no yellow anywhere; the find status is light blue.
+    for (int id : {1037, 1038, 1039, 1040, 1063, 1064, 1065, 1066}) {
+        EXPECT_NE(colourOf(gui.window, gui.control(id)).brush, yellow) << id;
+    }
+    for (int id : {1029, 1034}) {
+        const ColourAnswer status = colourOf(gui.window, gui.control(id));
+        EXPECT_EQ(status.brush, blue);
+        EXPECT_EQ(status.background, RGB(173, 216, 230));
+        EXPECT_EQ(status.text, RGB(0, 40, 90));
+        EXPECT_EQ(status.mode, OPAQUE);
+    }
+
+    SetFocus(gui.control(1037));
+    SetFocus(gui.control(1038));
+    SetFocus(gui.control(1040));
+    guitest::pumpPending();
+    EXPECT_EQ(state.activeSrcPane, gui.control(1037));
+    EXPECT_EQ(state.activeDstPane, gui.control(1040));
+
+    struct Case {
+        int id;
+        bool yellow;
+        bool header;
+    };
+    const Case cases[] = {
+        {1037, true, false}, {1063, true, true},  {1039, false, false}, {1065, false, true},
+        {1040, true, false}, {1066, true, true},  {1038, false, false}, {1064, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const ColourAnswer answer = colourOf(gui.window, gui.control(c.id));
+        if (!c.yellow) {
+            EXPECT_NE(answer.brush, yellow);
+            continue;
+        }
+        EXPECT_EQ(answer.brush, yellow);
+        EXPECT_EQ(answer.background, RGB(255, 221, 89));
+        EXPECT_EQ(answer.text, c.header ? RGB(120, 0, 0) : RGB(4, 5, 6));
+        EXPECT_EQ(answer.mode, OPAQUE);
+    }
+}
+
+TEST_F(MainWindowTest, MinimisingKeepsTheLayoutAndRestoringRedoesIt) {
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    HWND run = gui.control(IDC_RUN_PORT);
+    MoveWindow(run, 500, 500, 10, 10, FALSE);
+    SendMessageA(gui.window, WM_SIZE, SIZE_MINIMIZED, 0);
+    RECT box = {};
+    GetWindowRect(run, &box);
+    MapWindowPoints(HWND_DESKTOP, gui.window, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_EQ(box.left, 500);
+    SendMessageA(gui.window, WM_SIZE, SIZE_RESTORED, 0);
+    GetWindowRect(run, &box);
+    MapWindowPoints(HWND_DESKTOP, gui.window, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_EQ(box.left, 8);
+    EXPECT_EQ(box.top, 148);
+    EXPECT_EQ(box.right - box.left, 120);
+}
+
+TEST_F(MainWindowTest, ADpiChangeRescalesFontsAndLayout) {
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    MainWindowState& state = gui.state();
+    const HFONT oldUi = state.uiFont;
+    RECT suggested = {10, 20, 10 + 2340, 20 + 1995};
+    SendMessageA(gui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_FLOAT_EQ(state.dpiScale, 1.5f);
+    EXPECT_NE(state.uiFont, oldUi);
+
+    RECT frame = {};
+    GetWindowRect(gui.window, &frame);
+    // The window moves to the suggested place; its size the system keeps
+    // within the track limits of this screen.
+    EXPECT_EQ(frame.left, 10);
+    EXPECT_EQ(frame.top, 20);
+
+    struct Case {
+        int id;
+        const char* face;
+        int height;
+        int weight;
+    };
+    const Case cases[] = {
+        {1012, "Consolas", -21, 400}, {1037, "Consolas", -21, 400}, {1045, "Consolas", -21, 400},
+        {1025, "Segoe UI", -18, 700}, {1030, "Segoe UI", -18, 700}, {1035, "Segoe UI", -18, 700},
+        {1029, "Segoe UI", -21, 700}, {1034, "Segoe UI", -21, 700}, {1001, "Segoe UI", -18, 400},
+        {1063, "Segoe UI", -18, 400}, {1022, "Segoe UI", -18, 400}, {1053, "Segoe UI", -18, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        LOGFONTA font = {};
+        ASSERT_GT(GetObjectA(reinterpret_cast<HFONT>(SendMessageA(gui.control(c.id), WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+        EXPECT_STREQ(font.lfFaceName, c.face);
+        EXPECT_EQ(font.lfHeight, c.height);
+        EXPECT_EQ(font.lfWeight, c.weight);
+    }
+    EXPECT_EQ(state.listItemHeight, static_cast<int32_t>(SendMessageA(state.alternatesList, LB_GETITEMHEIGHT, 0, 0)));
+
+    // Laid out again at the new scale for the new client area.
+    RECT client = {};
+    GetClientRect(gui.window, &client);
+    for (const ControlRect& r : layoutPositions(client.right, client.bottom, 1.5f, state.listItemHeight)) {
+        if (r.id == IDC_ALTERNATES) continue;  // trims itself to whole items
+        RECT box = {};
+        GetWindowRect(gui.control(r.id), &box);
+        MapWindowPoints(HWND_DESKTOP, gui.window, reinterpret_cast<POINT*>(&box), 2);
+        EXPECT_EQ(box.left, r.x) << r.id;
+        EXPECT_EQ(box.top, r.y) << r.id;
+        EXPECT_EQ(box.right - box.left, r.width) << r.id;
+    }
+}

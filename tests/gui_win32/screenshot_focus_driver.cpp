@@ -28,7 +28,8 @@ BOOL CALLBACK findRunningMainWindow(HWND window, LPARAM data) {
 } // namespace
 
 // Walks down the grid with the arrow key until a row shows a scored call
-// site and at least two alternates, and leaves that row focused.
+// site and at least two alternates, with its candidate away from the top of
+// the destination listing, and leaves that row focused.
 TEST(ScreenshotDriver, DISABLED_FocusARowInTheRunningWindow) {
     RunningProgram program;
     for (int i = 0; i < 3000 && !program.main; ++i) {
@@ -39,6 +40,7 @@ TEST(ScreenshotDriver, DISABLED_FocusARowInTheRunningWindow) {
     HWND grid = GetDlgItem(program.main, IDC_GRID);
     HWND alternates = GetDlgItem(program.main, IDC_ALTERNATES);
     HWND callSite = GetDlgItem(program.main, IDC_CALL_SITE);
+    HWND dstData = GetDlgItem(program.main, IDC_DST_DATA_PANE);
     const int rows = static_cast<int>(SendMessageA(grid, LVM_GETITEMCOUNT, 0, 0));
     ASSERT_GT(rows, 0);
     bool found = false;
@@ -47,7 +49,8 @@ TEST(ScreenshotDriver, DISABLED_FocusARowInTheRunningWindow) {
         PostMessageA(grid, WM_KEYUP, row == 0 ? VK_HOME : VK_DOWN, 0);
         Sleep(300);
         found = SendMessageA(alternates, LB_GETCOUNT, 0, 0) >= 2 &&
-                guitest::windowText(callSite).rfind("Call site 1 of ", 0) == 0;
+                guitest::windowText(callSite).rfind("Call site 1 of ", 0) == 0 &&
+                SendMessageA(dstData, EM_GETFIRSTVISIBLELINE, 0, 0) > 0;
     }
     EXPECT_TRUE(found) << "no row with a scored call site and two alternates";
     Sleep(500);
