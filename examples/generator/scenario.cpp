@@ -60,13 +60,13 @@ std::vector<TruthEntry> computeTruth(const SourceModel& source, const Layout& sr
         std::set<std::string> tags;
     };
     std::map<uint32_t, AddressFacts> facts;
-    for (const ItemSpec& item : source.items)
-        for (const EntrySpec& spec : item.entries) {
-            const uint32_t address = entryAddress(spec, srcLayout);
+    for (const ItemPlan& item : source.items)
+        for (const EntryPlan& planned : item.entries) {
+            const uint32_t address = entryAddress(planned, srcLayout);
             AddressFacts& f = facts[address];
-            f.block = spec.block;
-            f.offset = spec.offset;
-            const int32_t size = std::max(spec.bits / 8, 1) * spec.rows * spec.cols;
+            f.block = planned.block;
+            f.offset = planned.offset;
+            const int32_t size = std::max(planned.bits / 8, 1) * planned.rows * planned.cols;
             f.expected = std::max(f.expected, size);
             f.tags.insert(item.tag);
         }

@@ -18,7 +18,7 @@ std::vector<size_t> droppableItems(const SourceModel& source) {
     std::vector<size_t> items;
     for (size_t i = 0; i < source.items.size(); ++i) {
         bool own = true;
-        for (const EntrySpec& entry : source.items[i].entries)
+        for (const EntryPlan& entry : source.items[i].entries)
             if (entry.block < 0 || source.itemOfBlock[static_cast<size_t>(entry.block)] != static_cast<int32_t>(i))
                 own = false;
         if (own) items.push_back(i);
@@ -98,7 +98,7 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
     std::vector<size_t> droppable = droppableItems(source);
     shuffleValues(rng, droppable);
     for (size_t k = 0; k < std::min<size_t>(config.droppedItems, droppable.size()); ++k)
-        for (const EntrySpec& entry : source.items[droppable[k]].entries)
+        for (const EntryPlan& entry : source.items[droppable[k]].entries)
             dst.blockDropped[static_cast<size_t>(entry.block)] = true;
     firmware.data.erase(std::remove_if(firmware.data.begin(), firmware.data.end(),
                                        [&dst](const DataBlock& block) {
@@ -117,9 +117,9 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
 
     // Tables whose contents were recalibrated.
     std::vector<int32_t> tables;
-    for (const ItemSpec& item : source.items)
+    for (const ItemPlan& item : source.items)
         if (item.tag == "XDFTABLE")
-            for (const EntrySpec& entry : item.entries)
+            for (const EntryPlan& entry : item.entries)
                 if ((entry.axis.empty() || entry.axis == "z") && entry.block >= 0 &&
                     !dst.blockDropped[static_cast<size_t>(entry.block)])
                     tables.push_back(entry.block);

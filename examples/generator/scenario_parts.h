@@ -11,7 +11,7 @@
 namespace scenario {
 
 // One address entry of a definition item, by data block and offset.
-struct EntrySpec {
+struct EntryPlan {
     std::string axis;        // empty for data written directly under the item
     int32_t block = -1;      // -1: an address beyond the image, past offset
     uint32_t offset = 0;
@@ -20,14 +20,14 @@ struct EntrySpec {
     int32_t cols = 1;
 };
 
-struct ItemSpec {
+struct ItemPlan {
     std::string tag;         // XDFTABLE, XDFCONSTANT or XDFFUNCTION
     std::string uniqueId;
     std::string title;       // XML text, entities included
     std::string units;
     std::string equation;
     std::vector<uint32_t> categories;  // category numbers (1-based)
-    std::vector<EntrySpec> entries;
+    std::vector<EntryPlan> entries;
     bool withFlag = false;   // an XDFFLAG companion element follows the item
 };
 
@@ -41,7 +41,7 @@ struct SourceModel {
     std::string name;
     std::string defTitle;
     std::vector<std::string> categories;  // XML text of the category names
-    std::vector<ItemSpec> items;          // in the order they were made
+    std::vector<ItemPlan> items;          // in the order they were made
     std::vector<size_t> documentOrder;    // the items' order in the definition file
     std::vector<uint8_t> routineFlags;    // by routine id
     std::vector<int32_t> itemOfBlock;     // by block id: owning item, -1 for extras, -2 when shared
@@ -67,7 +67,7 @@ DataBlock randomExtraBlock(SplitMix64& rng, int32_t id);
 
 SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng);
 // The address of an entry in a layout.
-uint32_t entryAddress(const EntrySpec& entry, const Layout& layout);
+uint32_t entryAddress(const EntryPlan& entry, const Layout& layout);
 Destination buildDestination(const SourceModel& source, const ScenarioConfig& config, SplitMix64& rng);
 std::string renderXdf(const SourceModel& source, const Layout& layout);
 

@@ -121,8 +121,8 @@ struct SourceBuilder {
         return buffer;
     }
 
-    ItemSpec newItem(const std::string& tag, const std::string& title) {
-        ItemSpec item;
+    ItemPlan newItem(const std::string& tag, const std::string& title) {
+        ItemPlan item;
         item.tag = tag;
         item.uniqueId = uniqueId();
         item.title = title;
@@ -140,7 +140,7 @@ struct SourceBuilder {
         uint32_t sharedCols = 0, sharedAxisBytes = 1;
         for (uint32_t k = 0; k < count; ++k) {
             const int32_t owner = static_cast<int32_t>(model.items.size());
-            ItemSpec item = newItem("XDFTABLE", pickTitle(kMapTitles, k));
+            ItemPlan item = newItem("XDFTABLE", pickTitle(kMapTitles, k));
             const uint32_t rows = randomBetween(rng, 4, 12);
             uint32_t cols = randomBetween(rng, 4, 12);
             const uint32_t cellBytes = randomPercent(rng, 70) ? 1 : 2;
@@ -188,7 +188,7 @@ struct SourceBuilder {
     void addCurves(uint32_t count) {
         for (uint32_t k = 0; k < count; ++k) {
             const int32_t owner = static_cast<int32_t>(model.items.size());
-            ItemSpec item = newItem("XDFTABLE", pickTitle(kCurveTitles, k));
+            ItemPlan item = newItem("XDFTABLE", pickTitle(kCurveTitles, k));
             const uint32_t cols = randomBetween(rng, 6, 16);
             const uint32_t cellBytes = randomPercent(rng, 60) ? 1 : 2;
             const uint32_t xBytes = randomPercent(rng, 50) ? 1 : 2;
@@ -223,7 +223,7 @@ struct SourceBuilder {
                 addBlock("Table", elementBytes == 2 ? "word" : "byte", elementBytes, elementBytes, bytes, owner);
             groups.push_back({block});
             for (uint32_t i = 0; i < inBlock; ++i, ++made) {
-                ItemSpec item = newItem("XDFCONSTANT", pickTitle(kConstantTitles, made));
+                ItemPlan item = newItem("XDFCONSTANT", pickTitle(kConstantTitles, made));
                 item.entries.push_back({"", block, i * elementBytes, static_cast<int32_t>(elementBytes * 8), 1, 1});
                 item.units = elementBytes == 2 ? "rpm" : "";
                 item.equation = elementBytes == 2 ? "X*0.25" : "X";
@@ -235,7 +235,7 @@ struct SourceBuilder {
     void addFunctions(uint32_t count) {
         for (uint32_t k = 0; k < count; ++k) {
             const int32_t owner = static_cast<int32_t>(model.items.size());
-            ItemSpec item = newItem("XDFFUNCTION", pickTitle(kFunctionTitles, k));
+            ItemPlan item = newItem("XDFFUNCTION", pickTitle(kFunctionTitles, k));
             const uint32_t pairs = randomBetween(rng, 4, 10);
             std::vector<uint8_t> bytes;
             uint32_t x = 65535 - randomBelow(rng, 200);
@@ -276,7 +276,7 @@ struct SourceBuilder {
     // lies beyond the end of this image.
     void addOrphans(uint32_t count) {
         for (uint32_t k = 0; k < count && k < 8; ++k) {
-            ItemSpec item = newItem("XDFTABLE", pickTitle(kOrphanTitles, k));
+            ItemPlan item = newItem("XDFTABLE", pickTitle(kOrphanTitles, k));
             item.entries.push_back({"", -1, k * 0x20, 8, 4, 4});
             item.equation = "X";
             model.items.push_back(item);

@@ -13,7 +13,7 @@ std::string upperHex(uint32_t value) {
     return buffer;
 }
 
-std::string embeddedData(const EntrySpec& entry, const Layout& layout, const std::string& indent, const std::string& tag) {
+std::string embeddedData(const EntryPlan& entry, const Layout& layout, const std::string& indent, const std::string& tag) {
     std::string text = indent + "<EMBEDDEDDATA mmedtypeflags=\"" + (entry.bits == 16 ? "0x02" : "0x00") +
                        "\" mmedaddress=\"" + upperHex(entryAddress(entry, layout)) + "\" mmedelementsizebits=\"" +
                        std::to_string(entry.bits) + "\"";
@@ -28,7 +28,7 @@ std::string mathBlock(const std::string& equation, const std::string& indent) {
     return indent + "<MATH equation=\"" + equation + "\">\n" + indent + "  <VAR id=\"X\" />\n" + indent + "</MATH>\n";
 }
 
-std::string axisBlock(const EntrySpec& entry, const Layout& layout, const std::string& tag, uint32_t axisIndex) {
+std::string axisBlock(const EntryPlan& entry, const Layout& layout, const std::string& tag, uint32_t axisIndex) {
     const std::string in = "      ";
     const int32_t count = entry.rows > entry.cols ? entry.rows : entry.cols;
     std::string text = "    <XDFAXIS id=\"" + entry.axis + "\" uniqueid=\"0x" + std::to_string(axisIndex) + "\">\n";
@@ -41,7 +41,7 @@ std::string axisBlock(const EntrySpec& entry, const Layout& layout, const std::s
     return text + "    </XDFAXIS>\n";
 }
 
-std::string itemText(const ItemSpec& item, const Layout& layout, uint32_t flagIndex) {
+std::string itemText(const ItemPlan& item, const Layout& layout, uint32_t flagIndex) {
     std::string text = "  <" + item.tag + " uniqueid=\"" + item.uniqueId + "\"";
     if (item.tag != "XDFCONSTANT") text += " flags=\"0x0\"";
     text += ">\n    <title>" + item.title + "</title>\n";
@@ -50,7 +50,7 @@ std::string itemText(const ItemSpec& item, const Layout& layout, uint32_t flagIn
         text += "    <CATEGORYMEM index=\"" + std::to_string(i) + "\" category=\"" + std::to_string(item.categories[i]) +
                 "\" />\n";
     uint32_t axisIndex = 0;
-    for (const EntrySpec& entry : item.entries) {
+    for (const EntryPlan& entry : item.entries) {
         if (!entry.axis.empty()) {
             text += axisBlock(entry, layout, item.tag, axisIndex++);
             continue;
@@ -76,7 +76,7 @@ std::string itemText(const ItemSpec& item, const Layout& layout, uint32_t flagIn
 
 } // namespace
 
-uint32_t entryAddress(const EntrySpec& entry, const Layout& layout) {
+uint32_t entryAddress(const EntryPlan& entry, const Layout& layout) {
     if (entry.block < 0) {
         // Past the end of this image: the definition was made for a larger variant.
         const uint32_t top = layout.imageSize > layout.dataEnd ? layout.imageSize : layout.dataEnd;
@@ -102,7 +102,7 @@ std::string renderXdf(const SourceModel& source, const Layout& layout) {
     text += "  </XDFHEADER>\n";
     uint32_t flagIndex = 0;
     for (size_t index : source.documentOrder) {
-        const ItemSpec& item = source.items[index];
+        const ItemPlan& item = source.items[index];
         text += itemText(item, layout, item.withFlag ? flagIndex++ : flagIndex);
     }
     return text + "</XDFFORMAT>\n";

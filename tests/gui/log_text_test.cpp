@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "log_text.h"
 
@@ -8,8 +8,19 @@ TEST(LogText, BuildStamp) {
     EXPECT_EQ(buildStampFrom("Sep 17 2026", "17:43:21"), "Sep 17 2026 17:43:21");
     // The compiler pads a one-digit day.
     EXPECT_EQ(buildStampFrom("Sep  7 2026", "07:03:09"), "Sep 7 2026 07:03:09");
-    static const std::regex form("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-    EXPECT_TRUE(std::regex_match(buildStamp(), form)) << buildStamp();
+    // Mmm d[d] yyyy hh:mm:ss, each character class checked by position.
+    const std::string stamp = buildStamp();
+    const std::string form = stamp.size() == 20 ? "Aaa 99 9999 99:99:99" : "Aaa 9 9999 99:99:99";
+    ASSERT_EQ(stamp.size(), form.size()) << stamp;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(stamp[i]);
+        const bool fits = form[i] == 'A' ? std::isupper(c) != 0
+                        : form[i] == 'a' ? std::islower(c) != 0
+                        : form[i] == '9' ? std::isdigit(c) != 0
+                                         : stamp[i] == form[i];
+        EXPECT_TRUE(fits) << stamp << " at " << i;
+    }
+    EXPECT_NE(stamp[4], '0') << stamp;
 }
 
 TEST(LogText, TitleAndIntro) {

@@ -409,6 +409,52 @@ TEST_F(ReviewGridTest, FocusingARowFillsAlternatesPanesAndLines) {
     EXPECT_EQ(gui->text(IDC_FOCUSED_ROW).rfind("Selected: [", 0), 0u);
 }
 
+TEST_F(ReviewGridTest, RowWithoutCandidatesShowsItsOwnReferencesOnly) {
+    int row = -1;
+    for (size_t i = 0; i < state().displayedRows.size() && row < 0; ++i) {
+        const AddrResult& a = result().results.at(state().displayedRows[i].entry->address);
+        if (a.candidates.empty() && a.confidence == 8) row = static_cast<int>(i);
+    }
+    if (row < 0) GTEST_SKIP() << "the sample has no unresolved row without candidates";
+    gui->setText(IDC_MANUAL_ADDR, "0x1234");
+    focusGridRow(row);
+    const DisplayedRow& shown = state().displayedRows[static_cast<size_t>(row)];
+    const AddrResult& a = resultOfRow(row);
+    EXPECT_EQ(state().focusedResult, &a);
+    EXPECT_EQ(state().previewedCandidate, nullptr);
+    EXPECT_EQ(SendMessageA(gui->control(IDC_ALTERNATES), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(gui->text(IDC_MANUAL_ADDR), "");
+    EXPECT_EQ(gui->text(IDC_CALL_SITE), "");
+    const std::string notes = autoCheckNotes(a);
+    EXPECT_EQ(gui->text(IDC_MATCH_QUALITY), notes.empty() ? "Match quality: n/a" : notes);
+    std::string expectedLine = "Selected: [" + shown.item->tag + "] \"" + shown.item->title + "\"";
+    if (!shown.entry->axis.empty()) expectedLine += "  axis=" + shown.entry->axis;
+    EXPECT_EQ(gui->text(IDC_FOCUSED_ROW), expectedLine + "   src=" + formatHex(shown.entry->address));
+
+    const std::vector<CodeRef> refs = findCodeRefs(result().srcListing, shown.entry->address);
+    gui->click(IDC_SITE_NEXT);
+    if (refs.empty()) {
+        EXPECT_EQ(gui->text(IDC_CALL_SITE), "");
+    } else {
+        const size_t at = refs.size() > 1 ? 1 : 0;
+        EXPECT_EQ(gui->text(IDC_CALL_SITE), "Source call site " + std::to_string(at + 1) + " of " +
+                                                std::to_string(refs.size()) +
+                                                " (no destination reference found for this candidate)");
+        EXPECT_EQ(paneSelection(gui->control(IDC_SRC_CODE_PANE)),
+                  rawLineOf(result().srcListing, refs[at].instruction));
+    }
+
+    // Nothing to confirm: the button says so and changes nothing.
+    MessageBoxWatcher boxes;
+    gui->click(IDC_MARK_VERIFIED);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].caption, "Orvelle");
+    EXPECT_EQ(boxes.seen[0].text,
+              "This address has no resolved candidate yet - use Preview/Apply Address instead.");
+    EXPECT_EQ(a.confidence, 8u);
+    EXPECT_TRUE(a.candidates.empty());
+}
+
 TEST_F(ReviewGridTest, ApplyAddressMakesTheRowManual) {
     const std::vector<int> own = rowsWithOwnAddress();
     ASSERT_FALSE(own.empty());
