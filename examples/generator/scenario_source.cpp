@@ -12,25 +12,27 @@ namespace {
 const char* const kLookupNames[10] = {"UYTabLU",   "SYTabLU",   "UUYFuncLU", "UUWFuncLU", "USYFuncLU",
                                       "USWFuncLU", "SUYFuncLU", "SUWFuncLU", "SSYFuncLU", "SSWFuncLU"};
 
+// Titles as tuners write them: entities, a Latin-1 degree sign, an invalid
+// character reference that the reader keeps as written.
 const char* const kMapTitles[] = {
-    "Base fuel table",        "Spark advance &amp; knock retard", "Boost target (&lt;3000 rpm)",
-    "Volumetric efficiency",  "Lambda target",                    "Idle airflow &#xZZ; trim",
-    "Cam timing intake",      "Injector &quot;dead time&quot; vs battery", "Torque limit",
-    "Throttle to load",       "Warm-up enrichment \xb0" "C",      "MBT spark",
+    "Base fuel table",       "Spark advance &amp; knock retard", "Warm-up enrichment \xb0" "C",
+    "Injector &quot;dead time&quot; vs battery", "Boost target (&lt;3000 rpm)", "Volumetric efficiency",
+    "Lambda target",         "Cam timing intake",                "Torque limit",
+    "Throttle to load",      "MBT spark",                        "Idle airflow trim",
 };
 const char* const kCurveTitles[] = {
-    "Cranking fuel vs coolant &#176;C", "Accel enrichment",  "Idle rpm vs ECT",   "Fan duty vs temperature",
-    "Decel fuel cut delay",             "IAT spark correction", "Baro compensation", "Tip-in spark retard",
+    "Cranking fuel vs coolant &#176;C", "Idle airflow &#xZZ; trim", "Accel enrichment", "Idle rpm vs ECT",
+    "Fan duty vs temperature",          "Decel fuel cut delay",     "IAT spark correction", "Baro compensation",
 };
 const char* const kConstantTitles[] = {
-    "Rev limiter",          "Idle speed target",   "Injector size",         "Fan on temperature &#176;C",
-    "Speed limiter",        "Cranking rpm",        "Closed loop delay",     "Knock sensor gain",
-    "Launch rpm &amp; flat shift", "Overrun cut rpm", "Catalyst light-off time", "Fuel pump prime time",
-    "Tip-out delay",        "Purge duty max",      "Boost cut pressure",    "Shift light rpm",
+    "Rev limiter",          "Launch rpm &amp; flat shift", "Idle speed target",       "Injector size",
+    "Fan on temperature &#176;C", "Speed limiter",   "Cranking rpm",            "Closed loop delay",
+    "Knock sensor gain",    "Overrun cut rpm",       "Catalyst light-off time", "Fuel pump prime time",
+    "Tip-out delay",        "Purge duty max",        "Boost cut pressure",      "Shift light rpm",
 };
 const char* const kFunctionTitles[] = {
-    "Coolant sensor transfer", "MAF transfer function", "IAT sensor scaling", "TPS scaling",
-    "MAP sensor &quot;2 bar&quot;", "Oil temperature sensor", "Battery voltage scaling",
+    "Coolant sensor transfer", "MAP sensor &quot;2 bar&quot;", "MAF transfer function", "IAT sensor scaling",
+    "TPS scaling",             "Oil temperature sensor",       "Battery voltage scaling",
 };
 const char* const kOrphanTitles[] = {"Secondary injector map (twin-turbo variant)", "Flex-fuel blend table"};
 const char* const kCategories[] = {"Fuel", "Spark &amp; Timing", "Idle", "Boost", "Sensors", "Limits"};
