@@ -1,6 +1,9 @@
 #include "xml_writer.h"
 
 #include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "safe_file.h"
 
@@ -116,6 +119,70 @@ std::string formatXmlDocument(const std::vector<XmlNodePtr>& nodes) {
     return out.str();
 }
 
+namespace {
+
+uint64_t escapedSize(const std::string& text) {
+    uint64_t size = 0;
+    for (const char c : text) {
+        switch (c) {
+            case '\n':
+            case '\r':
+            case '"':
+            case '\'': size += 6; break;
+            case '&': size += 5; break;
+            case '<':
+            case '>': size += 4; break;
+            default: size += 1; break;
+        }
+    }
+    return size;
+}
+
+// What writeOne writes for the node itself; an element written in the block
+// layout also counts its end tag, and its children are pushed for the caller.
+uint64_t nodeSize(const XmlNode& node, uint64_t depth, std::vector<std::pair<const XmlNode*, uint64_t>>& pending) {
+    const uint64_t indent = depth * 2;
+    if (node.isComment) return indent + 4 + node.text.size() + 5;
+    if (node.isText) return escapedSize(node.text);
+    uint64_t size = indent + 1 + node.name.size();
+    for (const auto& attr : node.attributes) size += 1 + attr.first.size() + 2 + escapedSize(attr.second) + 1;
+    bool anyChild = false;
+    bool onlyText = true;
+    for (const XmlNodePtr& child : node.children) {
+        if (!child) continue;
+        anyChild = true;
+        if (!child->isText) onlyText = false;
+    }
+    if (!anyChild) return size + 5;
+    if (onlyText) {
+        size += 1;
+        for (const XmlNodePtr& child : node.children)
+            if (child) size += escapedSize(child->text);
+        return size + 2 + node.name.size() + 3;
+    }
+    for (const XmlNodePtr& child : node.children)
+        if (child) pending.emplace_back(child.get(), depth + 1);
+    return size + 3 + indent + 2 + node.name.size() + 3;
+}
+
+} // namespace
+
+uint64_t xmlDocumentSize(const std::vector<XmlNodePtr>& nodes) {
+    std::vector<std::pair<const XmlNode*, uint64_t>> pending;
+    for (const XmlNodePtr& node : nodes)
+        if (node) pending.emplace_back(node.get(), 0);
+    uint64_t size = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        size += nodeSize(*node, depth, pending);
+    }
+    return size;
+}
+
 void writeXmlFile(const std::string& path, const std::vector<XmlNodePtr>& nodes) {
+    // Refused before anything is built or opened: such a document would fill
+    // the memory or the disk long before it was written.
+    if (xmlDocumentSize(nodes) > kXmlFileSizeLimit) throw std::runtime_error("cannot write output file: " + path);
     writeFileSafely(path, formatXmlDocument(nodes));
 }

@@ -71,9 +71,16 @@ void checkInvariants(const Listing& listing) {
                 if (!listing.lineIndex.count(r.instruction)) fuzzsupport::finding("reference from no instruction");
             }
 
-    // Banks.
-    if (listing.banksInferred && listing.banks.size() != 1) fuzzsupport::finding("inferred bank count");
-    if (listing.banksInferred && listing.lines.empty()) fuzzsupport::finding("bank inferred without instructions");
+    // Banks. An inferred range that would end past FFFFFFFF holds nothing
+    // and is left out (the flag stays set).
+    for (const auto& bank : listing.banks)
+        if (bank.first >= bank.second) fuzzsupport::finding("empty or reversed bank");
+    if (listing.banksInferred) {
+        if (listing.lines.empty()) fuzzsupport::finding("bank inferred without instructions");
+        const bool reachesTop = listing.lineAddresses.back() == 0xFFFFFFFFu;
+        if (listing.banks.size() != (reachesTop && listing.lineAddresses.front() == 0xFFFFFFFFu ? 0u : 1u))
+            fuzzsupport::finding("inferred bank count");
+    }
 
     // The joined text.
     if (listing.lineStarts.size() != listing.rawLines.size()) fuzzsupport::finding("lineStarts size");

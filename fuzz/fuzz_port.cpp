@@ -9,6 +9,7 @@
 #include "report_csv.h"
 #include "xdf_items.h"
 #include "xml_reader.h"
+#include "xml_writer.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < result.uniqueAddresses.size(); ++i)
             if (result.uniqueAddresses[i - 1] >= result.uniqueAddresses[i]) fuzzsupport::finding("unique addresses");
         if (reportRows(formatReportCsv(result)) != entries + 1) fuzzsupport::finding("one report row per entry");
-        checkPortedXdf(result, entries);
+        // A deeply nested definition writes many megabytes of indentation.
+        if (xmlDocumentSize(result.xmlNodes) <= (4u << 20)) checkPortedXdf(result, entries);
     } catch (const std::exception& e) {
         if (!expectedFailure(e.what())) fuzzsupport::finding(e.what());
     }

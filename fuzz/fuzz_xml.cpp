@@ -118,21 +118,29 @@ void compareTrees(const std::vector<XmlNodePtr>& before, const std::vector<XmlNo
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
+constexpr uint64_t kRoundTripLimit = 4 << 20;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
+    const std::string input(reinterpret_cast<const char*>(data), length);
+    // Every text and value the writer escapes decodes to itself.
+    if (xmlUnescape(xmlEscape(input)) != input) fuzzsupport::finding("escape then unescape differs");
+    if (xmlUnescape(input).size() > input.size()) fuzzsupport::finding("decoded text longer than its input");
+
     const std::vector<XmlNodePtr> nodes = parseXmlString(input);
     for (const XmlNodePtr& node : nodes)
         if (!node) fuzzsupport::finding("null top-level node");
+    // Indentation grows with depth: a small input nested deeply writes many
+    // megabytes, and its round trip would tell nothing more.
+    const uint64_t size = xmlDocumentSize(nodes);
+    if (size > kRoundTripLimit) return 0;
     const std::string written = formatXmlDocument(nodes);
+    if (written.size() != size) fuzzsupport::finding("document size differs from what is written");
     const std::vector<XmlNodePtr> again = parseXmlString(written);
     compareTrees(nodes, again);
 
     // Written twice, the second tree and what it reads back meet the same rule.
     const std::string rewritten = formatXmlDocument(again);
+    if (rewritten.size() != xmlDocumentSize(again)) fuzzsupport::finding("document size differs from what is written");
     compareTrees(again, parseXmlString(rewritten));
-
-    // Every text and value the writer escapes decodes to itself.
-    if (xmlUnescape(xmlEscape(input)) != input) fuzzsupport::finding("escape then unescape differs");
-    if (xmlUnescape(input).size() > input.size()) fuzzsupport::finding("decoded text longer than its input");
     return 0;
 }

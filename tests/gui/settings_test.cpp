@@ -96,7 +96,8 @@ TEST(SettingsFile, ReadingLineEndsAndMissingLines) {
         {"three lines", "a.xdf\r\nb.bin\r\nc.lst\r\n", {"a.xdf", "b.bin", "c.lst", "", ""}},
         {"empty middle lines", "a.xdf\n\n\nd.bin\n", {"a.xdf", "", "", "d.bin", ""}},
         {"blanks kept", "  a b.xdf \n", {"  a b.xdf ", "", "", "", ""}},
-        {"one CR removed", "a.xdf\r\r\n", {"a.xdf\r", "", "", "", ""}},
+        // One CR goes; on Windows the text-mode read has taken the CR of the line end already.
+        {"one CR removed", "a.xdf\r\r\n", {kLineEnd == "\n" ? "a.xdf\r" : "a.xdf", "", "", "", ""}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
