@@ -1,9 +1,10 @@
 #include "xml_reader.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "number_text.h"
 
@@ -197,10 +198,36 @@ std::vector<XmlNodePtr> parseXmlString(const std::string& text) {
     return parseXmlDocument(cursor);
 }
 
+namespace {
+
+// Windows refuses to open a folder as a file; other systems open it and fail
+// on the first read. Treating it as unopenable fails the same way everywhere.
+bool isFolder(const std::string& path) {
+    try {
+        std::error_code ignored;
+        return std::filesystem::is_directory(std::filesystem::path(path), ignored);
+    } catch (const std::exception&) {
+        return false;  // a name the platform cannot convert: the open decides
+    }
+}
+
+} // namespace
+
 std::vector<XmlNodePtr> loadXmlFile(const std::string& path) {
+    if (isFolder(path)) throw std::runtime_error("cannot open XML file: " + path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open XML file: " + path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read through the stream, which turns a failing read into its state
+    // instead of an exception with the runtime's own text.
+    std::string text;
+    std::string chunk(64 * 1024, '\0');
+    while (in) {
+        in.read(&chunk[0], static_cast<std::streamsize>(chunk.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        text.append(chunk.data(), static_cast<size_t>(got));
+    }
+    if (in.bad()) throw std::runtime_error("cannot open XML file: " + path);
     return parseXmlString(text);
 }
 

@@ -1,7 +1,6 @@
 #include "port_worker.h"
 
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 

@@ -75,3 +75,18 @@ TEST(OddInputRegression, DeepDocumentIsRefusedBeforeWriting) {
     writeXmlFile(fresh, fits);
     EXPECT_EQ(testsupport::readFile(fresh), formatXmlDocument(fits));
 }
+
+// A folder given as the definition: some systems open it and fail on the
+// first read with a text of their own runtime; it fails like any file that
+// cannot be opened, the same everywhere.
+TEST(OddInputRegression, FolderAsDefinitionCannotBeOpened) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("definition.xdf");
+    std::filesystem::create_directory(folder);
+    try {
+        (void)loadXmlFile(folder);
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot open XML file: " + folder);
+    }
+}
