@@ -75,13 +75,7 @@ int main(int argc, char** argv) {
         std::vector<scenario::TruthEntry> truth;
         if (!scenario::parseTruth(readWhole(files.truth), truth)) throw std::runtime_error("unreadable " + files.truth);
 
-        PortInputs inputs;
-        inputs.xdfPath = files.srcXdf;
-        inputs.srcBinPath = files.srcBin;
-        inputs.srcListingPath = files.srcLst;
-        inputs.dstBinPath = files.dstBin;
-        inputs.dstListingPath = files.dstLst;
-        inputs.threads = threads;
+        const PortInputs inputs = scenario::portInputs(files, threads);
         const PortResult result = runPort(inputs, LogCallback());
         if (!temporary.empty()) std::filesystem::remove_all(temporary);
 

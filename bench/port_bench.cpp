@@ -82,13 +82,7 @@ int main(int argc, char** argv) {
         const bool peakReset = resetPeakResident();
 
         const scenario::ScenarioFiles files = scenario::scenarioFiles(folder.string());
-        PortInputs inputs;
-        inputs.xdfPath = files.srcXdf;
-        inputs.srcBinPath = files.srcBin;
-        inputs.srcListingPath = files.srcLst;
-        inputs.dstBinPath = files.dstBin;
-        inputs.dstListingPath = files.dstLst;
-        inputs.threads = threads;
+        const PortInputs inputs = scenario::portInputs(files, threads);
         const auto start = std::chrono::steady_clock::now();
         const PortResult result = runPort(inputs, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
         const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -118,7 +118,7 @@ void compareTrees(const std::vector<XmlNodePtr>& before, const std::vector<XmlNo
 
 } // namespace
 
-constexpr uint64_t kRoundTripLimit = 4 << 20;
+constexpr uint64_t kRoundTripLimit = 512 << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
     const std::string input(reinterpret_cast<const char*>(data), length);

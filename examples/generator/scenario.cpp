@@ -255,6 +255,17 @@ bool parseTruth(const std::string& text, std::vector<TruthEntry>& truth) {
     return true;
 }
 
+PortInputs portInputs(const ScenarioFiles& files, uint32_t threads) {
+    PortInputs inputs;
+    inputs.xdfPath = files.srcXdf;
+    inputs.srcBinPath = files.srcBin;
+    inputs.srcListingPath = files.srcLst;
+    inputs.dstBinPath = files.dstBin;
+    inputs.dstListingPath = files.dstLst;
+    inputs.threads = threads;
+    return inputs;
+}
+
 ScenarioFiles scenarioFiles(const std::string& folder) {
     const std::string base = folder.empty() ? std::string() : folder + "/";
     return {base + "src.xdf", base + "src.bin", base + "src.lst", base + "dst.bin", base + "dst.lst", base + "truth.txt"};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 namespace scenario {
 
 struct ScenarioConfig {
@@ -85,6 +87,8 @@ struct ScenarioFiles {
     std::string truth;
 };
 ScenarioFiles scenarioFiles(const std::string& folder);
+// The port of a scenario folder's five input files.
+PortInputs portInputs(const ScenarioFiles& files, uint32_t threads);
 
 // Writes the six files into an existing folder; throws std::runtime_error
 // ("cannot write " + path) when a file cannot be written.

@@ -261,27 +261,6 @@ TEST_F(CliProgram, DefinitionFailuresCarryTheEngineText) {
     }
 }
 
-// Step times ("[" number "s]") vary from run to run; everything else must not.
-std::string withoutStepTimes(const std::string& text) {
-    std::string plain;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '[') {
-            size_t j = i + 1;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
-                                       text[j] == 'e' || text[j] == '+' || text[j] == '-'))
-                ++j;
-            if (j > i + 1 && j + 1 < text.size() && text[j] == 's' && text[j + 1] == ']') {
-                plain += "[T]";
-                i = j + 2;
-                continue;
-            }
-        }
-        plain += text[i++];
-    }
-    return plain;
-}
-
 TEST_F(CliProgram, ThreadCountDoesNotChangeThePort) {
     const Paths p = samplePaths();
     const ProcessOutput reference = run(arguments(p));
@@ -317,7 +296,7 @@ TEST_F(CliProgram, ThreadCountDoesNotChangeThePort) {
         std::filesystem::remove(p.outReport);
         const ProcessOutput output = run(plus(arguments(p), {"--threads", threads}));
         ASSERT_EQ(output.exitCode, 0) << threads << output.err;
-        EXPECT_EQ(withoutStepTimes(output.out), withoutStepTimes(reference.out)) << threads;
+        EXPECT_EQ(testsupport::withoutStepTimes(output.out), testsupport::withoutStepTimes(reference.out)) << threads;
         EXPECT_EQ(testsupport::readFile(p.outXdf), portedXdf) << threads;
         EXPECT_EQ(testsupport::readFile(p.outReport), report) << threads;
     }

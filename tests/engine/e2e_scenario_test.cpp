@@ -25,13 +25,7 @@ struct PortRun {
 
 PortRun portScenario(const TempDir& dir, uint32_t threads) {
     const scenario::ScenarioFiles files = scenario::scenarioFiles(dir.path.string());
-    PortInputs inputs;
-    inputs.xdfPath = files.srcXdf;
-    inputs.srcBinPath = files.srcBin;
-    inputs.srcListingPath = files.srcLst;
-    inputs.dstBinPath = files.dstBin;
-    inputs.dstListingPath = files.dstLst;
-    inputs.threads = threads;
+    const PortInputs inputs = scenario::portInputs(files, threads);
     PortRun run;
     run.result = runPort(inputs, [&run](const std::string& line) { run.log.push_back(line); });
     const std::string xdfPath = dir.file("ported-" + std::to_string(threads) + ".xdf");
@@ -41,45 +35,6 @@ PortRun portScenario(const TempDir& dir, uint32_t threads) {
     run.portedXdf = testsupport::readFile(xdfPath);
     run.report = testsupport::readFile(reportPath);
     return run;
-}
-
-// CSV records: quoted fields, doubled quotes, CR LF between records.
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(field);
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            fields.push_back(field);
-            field.clear();
-            records.push_back(fields);
-            fields.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    if (!field.empty() || !fields.empty()) {
-        fields.push_back(field);
-        records.push_back(fields);
-    }
-    return records;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
@@ -171,27 +126,6 @@ std::vector<std::string> stepPrefixes(const std::vector<std::string>& log) {
     return steps;
 }
 
-// Step times ("[" number "s]") vary from run to run; everything else must not.
-std::string withoutStepTimes(const std::string& text) {
-    std::string plain;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '[') {
-            size_t j = i + 1;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
-                                       text[j] == 'e' || text[j] == '+' || text[j] == '-'))
-                ++j;
-            if (j > i + 1 && j + 1 < text.size() && text[j] == 's' && text[j + 1] == ']') {
-                plain += "[T]";
-                i = j + 2;
-                continue;
-            }
-        }
-        plain += text[i++];
-    }
-    return plain;
-}
-
 class ScenarioPort : public ::testing::TestWithParam<uint64_t> {
 protected:
     void SetUp() override {
@@ -232,7 +166,7 @@ TEST_P(ScenarioPort, DefinitionAddressesAreTheTruthAddresses) {
 
 TEST_P(ScenarioPort, ReportHasOneRowPerEntry) {
     const PortRun run = portScenario(dir, 0);
-    const std::vector<std::vector<std::string>> rows = parseCsv(run.report);
+    const std::vector<std::vector<std::string>> rows = testsupport::parseCsvRecords(run.report);
     size_t entries = 0;
     for (const XdfItem& item : run.result.items) entries += item.entries.size();
     ASSERT_EQ(rows.size(), entries + 1);
@@ -257,7 +191,7 @@ TEST_P(ScenarioPort, OneAndEightWorkersGiveTheSamePort) {
     EXPECT_EQ(one.report, eight.report);
     EXPECT_EQ(one.portedXdf, eight.portedXdf);
     ASSERT_EQ(one.log.size(), eight.log.size());
-    for (size_t i = 0; i < one.log.size(); ++i) EXPECT_EQ(withoutStepTimes(one.log[i]), withoutStepTimes(eight.log[i]));
+    for (size_t i = 0; i < one.log.size(); ++i) EXPECT_EQ(testsupport::withoutStepTimes(one.log[i]), testsupport::withoutStepTimes(eight.log[i]));
     ASSERT_EQ(one.result.subMatches.size(), eight.result.subMatches.size());
     for (const auto& pair : one.result.subMatches) {
         const auto other = eight.result.subMatches.find(pair.first);

@@ -64,40 +64,6 @@ std::string paneSelection(HWND pane) {
     return text.substr(start, end - start);
 }
 
-// Fields of every line of a report, quotes removed.
-std::vector<std::vector<std::string>> csvRows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows(1);
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().push_back(field);
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            rows.back().push_back(field);
-            field.clear();
-            rows.emplace_back();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    if (rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 std::string rawLineOf(const Listing& listing, uint32_t address) {
     const LineSelection sel = addressLineSelection(listing, address);
     return sel.empty ? std::string() : listing.rawLines[sel.line].text;
@@ -261,7 +227,7 @@ TEST_F(ReviewGridTest, GridShowsOneRowPerEntryWithItsCells) {
     // The report of the same result lists the same rows: same item texts and
     // addresses, an empty destination where the grid shows "-", and the bare
     // label where the grid adds a suffix.
-    const std::vector<std::vector<std::string>> report = csvRows(formatReportCsv(r));
+    const std::vector<std::vector<std::string>> report = testsupport::parseCsvRecords(formatReportCsv(r));
     ASSERT_EQ(report.size(), entries + 1);
     for (size_t i = 1; i < report.size(); ++i) {
         const std::vector<std::string>& f = report[i];
