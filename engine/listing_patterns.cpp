@@ -44,34 +44,50 @@ std::regex compileClassic(const char* pattern) {
     return compiled;
 }
 
+// The classic locale's ctype<char> fills its narrow and widen caches lazily on
+// first use of each byte, which would make two listing threads write them at
+// once. Filling them here, before any pattern is compiled or run, leaves only
+// reads for later.
+void fillClassicCtypeCaches() {
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale::classic());
+    for (int c = 0; c < 256; ++c) {
+        (void)ctype.narrow(static_cast<char>(c), '\0');
+        (void)ctype.widen(static_cast<char>(c));
+    }
+}
+
+struct CompiledPatterns {
+    std::regex bankHeader;
+    std::regex labelLine;
+    std::regex instructionLine;
+    std::regex symbolRef;
+    std::regex bracketRef;
+};
+
+// All five are compiled together, once per process, so no two threads ever compile.
+const CompiledPatterns& compiledPatterns() {
+    static const CompiledPatterns patterns = [] {
+        fillClassicCtypeCaches();
+        CompiledPatterns p;
+        p.bankHeader = compileClassic(R"(^#\s*Bank\b.*?([0-9a-fA-F]{2,8})\s*-\s*([0-9a-fA-F]{2,8})\s*$)");
+        p.labelLine = compileClassic(R"(^\s+([A-Za-z][A-Za-z0-9]*)_([0-9a-fA-F]{1,8}):\s*$)");
+        p.instructionLine = compileClassic(R"(^([0-9a-fA-F]{2,8}):\s+([0-9a-fA-F,]+)\s+(\S+)\s*(.*)$)");
+        p.symbolRef = compileClassic(
+            "(Sub|Func|Table|UYTabLU|SYTabLU|UUYFuncLU|UUWFuncLU|USYFuncLU|USWFuncLU|SUYFuncLU|SUWFuncLU|SSYFuncLU|"
+            "SSWFuncLU)_([0-9a-fA-F]{1,8})");
+        p.bracketRef = compileClassic(R"(\[([0-9a-fA-F]{2,8})\])");
+        return p;
+    }();
+    return patterns;
+}
+
 } // namespace
 
-const std::regex& bankHeaderPattern() {
-    static const std::regex pattern = compileClassic(R"(^#\s*Bank\b.*?([0-9a-fA-F]{2,8})\s*-\s*([0-9a-fA-F]{2,8})\s*$)");
-    return pattern;
-}
-
-const std::regex& labelLinePattern() {
-    static const std::regex pattern = compileClassic(R"(^\s+([A-Za-z][A-Za-z0-9]*)_([0-9a-fA-F]{1,8}):\s*$)");
-    return pattern;
-}
-
-const std::regex& instructionLinePattern() {
-    static const std::regex pattern = compileClassic(R"(^([0-9a-fA-F]{2,8}):\s+([0-9a-fA-F,]+)\s+(\S+)\s*(.*)$)");
-    return pattern;
-}
-
-const std::regex& symbolRefPattern() {
-    static const std::regex pattern = compileClassic(
-        "(Sub|Func|Table|UYTabLU|SYTabLU|UUYFuncLU|UUWFuncLU|USYFuncLU|USWFuncLU|SUYFuncLU|SUWFuncLU|SSYFuncLU|"
-        "SSWFuncLU)_([0-9a-fA-F]{1,8})");
-    return pattern;
-}
-
-const std::regex& bracketRefPattern() {
-    static const std::regex pattern = compileClassic(R"(\[([0-9a-fA-F]{2,8})\])");
-    return pattern;
-}
+const std::regex& bankHeaderPattern() { return compiledPatterns().bankHeader; }
+const std::regex& labelLinePattern() { return compiledPatterns().labelLine; }
+const std::regex& instructionLinePattern() { return compiledPatterns().instructionLine; }
+const std::regex& symbolRefPattern() { return compiledPatterns().symbolRef; }
+const std::regex& bracketRefPattern() { return compiledPatterns().bracketRef; }
 
 // ---- regex paths ----
 

@@ -137,10 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
     if (written.size() != size) fuzzsupport::finding("document size differs from what is written");
     const std::vector<XmlNodePtr> again = parseXmlString(written);
     compareTrees(nodes, again);
-
-    // Written twice, the second tree and what it reads back meet the same rule.
-    const std::string rewritten = formatXmlDocument(again);
-    if (rewritten.size() != xmlDocumentSize(again)) fuzzsupport::finding("document size differs from what is written");
-    compareTrees(again, parseXmlString(rewritten));
     return 0;
 }

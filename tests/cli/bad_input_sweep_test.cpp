@@ -22,8 +22,8 @@ namespace {
 using testsupport::ProcessOutput;
 using testsupport::TempDir;
 
-// Sanitizer builds run the same program many times slower; there the large
-// inputs are cut to a tenth (still far beyond any real listing).
+// Sanitizer builds run the same program many times slower; there the 50 MB
+// listing is cut to a tenth (still far beyond any real listing).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -36,7 +36,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr size_t kLongLineBytes = (kSanitized ? 1 : 10) * 1024 * 1024;
+constexpr size_t kLongLineBytes = 10 * 1024 * 1024;
 constexpr size_t kRepeatedListingBytes = (kSanitized ? 5 : 50) * 1024 * 1024;
 constexpr size_t kDeepNesting = 1000000;
 
