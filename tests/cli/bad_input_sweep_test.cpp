@@ -40,6 +40,14 @@ constexpr size_t kLongLineBytes = 10 * 1024 * 1024;
 constexpr size_t kRepeatedListingBytes = (kSanitized ? 5 : 50) * 1024 * 1024;
 constexpr size_t kDeepNesting = 1000000;
 
+// Tests run as root, who may write any file whatever its mode bits; the
+// kernel's folder of process information takes no new file from anyone.
+#ifdef _WIN32
+const char* const kUnwritableFolder = "Z:\\proc\\";  // Wine maps the Unix root to drive Z:
+#else
+const char* const kUnwritableFolder = "/proc/";
+#endif
+
 const char* const kDefinition =
     "<?xml version=\"1.0\"?>\n"
     "<XDFFORMAT version=\"1.60\">\n"
@@ -137,16 +145,17 @@ Paths goodInputs(const TempDir& dir) {
 struct SweepCase {
     const char* name;
     std::function<std::string(Paths&, const TempDir&)> prepare;
-    const char* skipReason = nullptr;  // set where the platform cannot offer the case
 };
 
-std::string definitionCutAt(const std::string& marker, size_t extra) {
+std::string portsNormally() { return std::string(); }
+
+// The definition up to and including the first occurrence of marker.
+std::string definitionCutAt(const std::string& marker) {
     const std::string whole = kDefinition;
-    return whole.substr(0, whole.find(marker) + marker.size() + extra);
+    return whole.substr(0, whole.find(marker) + marker.size());
 }
 
 std::vector<SweepCase> sweepCases() {
-    const std::string none;
     std::vector<SweepCase> cases = {
         {"every input empty",
          [](Paths& p, const TempDir&) {
@@ -155,9 +164,9 @@ std::vector<SweepCase> sweepCases() {
              return std::string("no XDFFORMAT root found in XDF");
          }},
         {"empty listings and images",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              for (const std::string* f : {&p.srcBin, &p.srcLst, &p.dstBin, &p.dstLst}) testsupport::writeFile(*f, "");
-             return none;
+             return portsNormally();
          }},
         {"empty definition",
          [](Paths& p, const TempDir&) {
@@ -165,20 +174,20 @@ std::vector<SweepCase> sweepCases() {
              return std::string("no XDFFORMAT root found in XDF");
          }},
         {"garbage as source listing",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.srcLst, garbage(256 * 1024, 1));
-             return none;
+             return portsNormally();
          }},
         {"garbage as destination listing",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.dstLst, garbage(256 * 1024, 2));
-             return none;
+             return portsNormally();
          }},
         {"garbage as both images",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.srcBin, garbage(64 * 1024, 3));
              testsupport::writeFile(p.dstBin, garbage(64 * 1024, 4));
-             return none;
+             return portsNormally();
          }},
         {"garbage as definition",
          [](Paths& p, const TempDir&) {
@@ -186,27 +195,27 @@ std::vector<SweepCase> sweepCases() {
              return std::string("no XDFFORMAT root found in XDF");
          }},
         {"garbage inside the root of the definition",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.xdf, "<XDFFORMAT>" + garbage(64 * 1024, 6));
-             return none;
+             return portsNormally();
          }},
         {"source listing with a 10 MB instruction line",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.srcLst, std::string(kSourceListing) + "0020: 12,34 ld " +
                                                   repeated("#1234,[0042],Sub_0010 ", kLongLineBytes / 22) +
                                                   "\n0030: f0 ret\n");
-             return none;
+             return portsNormally();
          }},
         {"destination listing that is one 10 MB line without line end",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.dstLst, repeated("   Sub_0048: 0048: 12 ld [0048]", kLongLineBytes / 32));
-             return none;
+             return portsNormally();
          }},
         {"50 MB source listing of repeated lines",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              const std::string block = std::string(kSourceListing) + "0020: 12,34  ld  a,[0042]   R4a = [0042];\r\n";
              testsupport::writeFile(p.srcLst, repeated(block, kRepeatedListingBytes / block.size()));
-             return none;
+             return portsNormally();
          }},
         {"definition nested a million elements deep",
          [](Paths& p, const TempDir&) {
@@ -224,29 +233,29 @@ std::vector<SweepCase> sweepCases() {
          }},
         {"definition cut inside the name of its root",
          [](Paths& p, const TempDir&) {
-             testsupport::writeFile(p.xdf, definitionCutAt("<XDFFOR", 0));
+             testsupport::writeFile(p.xdf, definitionCutAt("<XDFFOR"));
              return std::string("no XDFFORMAT root found in XDF");
          }},
         {"definition cut at an address value",
          [](Paths& p, const TempDir&) {
-             testsupport::writeFile(p.xdf, definitionCutAt("mmedaddress=\"", 0));
+             testsupport::writeFile(p.xdf, definitionCutAt("mmedaddress=\""));
              return std::string("invalid stoul argument");
          }},
         {"definition cut inside an address value",
-         [none](Paths& p, const TempDir&) {
-             testsupport::writeFile(p.xdf, definitionCutAt("mmedaddress=\"0x4", 0));
-             return none;
+         [](Paths& p, const TempDir&) {
+             testsupport::writeFile(p.xdf, definitionCutAt("mmedaddress=\"0x4"));
+             return portsNormally();
          }},
         {"definition cut inside a title",
-         [none](Paths& p, const TempDir&) {
-             testsupport::writeFile(p.xdf, definitionCutAt("<title>Lim", 0));
-             return none;
+         [](Paths& p, const TempDir&) {
+             testsupport::writeFile(p.xdf, definitionCutAt("<title>Lim"));
+             return portsNormally();
          }},
         {"definition cut before its last byte",
-         [none](Paths& p, const TempDir&) {
+         [](Paths& p, const TempDir&) {
              const std::string whole = kDefinition;
              testsupport::writeFile(p.xdf, whole.substr(0, whole.size() - 2));
-             return none;
+             return portsNormally();
          }},
         {"definition with an address beyond 32 bits",
          [](Paths& p, const TempDir&) {
@@ -298,31 +307,16 @@ std::vector<SweepCase> sweepCases() {
              std::filesystem::create_directory(p.outXdf);
              return "cannot open output file: " + p.outXdf;
          }},
-        // Tests run as root, who may write any file whatever its mode bits;
-        // the kernel's own folder of process information takes no new file
-        // from anyone.
         {"ported definition in a folder no one may write",
          [](Paths& p, const TempDir&) {
-             p.outXdf = "/proc/orvelle-sweep.xdf";
+             p.outXdf = std::string(kUnwritableFolder) + "orvelle-sweep.xdf";
              return "cannot open output file: " + p.outXdf;
-         },
-#ifdef _WIN32
-         "a Windows program under Wine has no folder that an administrator cannot write"
-#else
-         nullptr
-#endif
-        },
+         }},
         {"report in a folder no one may write",
          [](Paths& p, const TempDir&) {
-             p.outReport = "/proc/orvelle-sweep.csv";
+             p.outReport = std::string(kUnwritableFolder) + "orvelle-sweep.csv";
              return "cannot open output file: " + p.outReport;
-         },
-#ifdef _WIN32
-         "a Windows program under Wine has no folder that an administrator cannot write"
-#else
-         nullptr
-#endif
-        },
+         }},
     };
     return cases;
 }
@@ -398,7 +392,6 @@ protected:
 #ifndef ORVELLE_CLI_EXE
         GTEST_SKIP() << "the console program is not part of this build";
 #endif
-        if (GetParam().skipReason) GTEST_SKIP() << GetParam().skipReason;
     }
 
     ProcessOutput run(const Paths& p) {
