@@ -62,60 +62,84 @@ struct ReadState {
     bool haveInstruction = false;
     uint32_t lowest = 0xFFFFFFFFu;
     uint32_t highest = 0;
+    std::vector<uint32_t> immediates;  // reused from line to line
 };
 
-void addLabel(Listing& listing, ReadState& state, uint32_t address, const std::string& name) {
-    LabelInfo info;
+// 1 to 8 hex digits, as the line patterns give them.
+uint32_t hexDigitsValue(std::string_view digits) {
+    uint32_t value = 0;
+    for (char c : digits) value = value * 16 + hexValue(c);
+    return value;
+}
+
+void addLabel(Listing& listing, ReadState& state, uint32_t address, std::string_view name) {
+    LabelInfo& info = listing.labels[address];
     info.address = address;
-    info.name = name;
-    listing.labels[address] = info;
+    info.name.assign(name.data(), name.size());
+    info.end = 0;
+    info.hasEnd = false;
     state.currentLabel = address;
     state.haveLabel = true;
 }
 
-void readLine(Listing& listing, ReadState& state, std::string&& line) {
-    RawLine raw;
-    BankHeaderFields bank;
-    LabelLineFields label;
-    InstructionFields instr;
-    if (matchBankHeader(line, bank)) {
-        const uint32_t low = parseHex(bank.low);
-        const uint32_t high = parseHex(bank.high);
-        if (high >= low) appendRange(listing, low, high);
-    } else if (matchLabelLine(line, label)) {
-        const uint32_t address = parseHex(label.address);
-        addLabel(listing, state, address, label.name);
-        raw.address = address;
-        raw.isLabel = true;
-    } else if (matchInstructionLine(line, instr)) {
-        const uint32_t address = parseHex(instr.address);
-        ListingLine entry;
-        entry.address = address;
-        entry.mnemonic = std::move(instr.mnemonic);
-        entry.operands = std::move(instr.operands);
-        entry.bytesColumn = static_cast<int32_t>(instr.bytesColumn);
-        entry.bytesWidth = static_cast<int32_t>(instr.bytesWidth);
-        const char* field = line.data() + instr.bytesColumn;
-        entry.byteCount = static_cast<int32_t>(std::count(field, field + instr.bytesWidth, ',')) + 1;
-        state.lowest = std::min(state.lowest, address);
-        state.highest = std::max(state.highest, address);
-        state.haveInstruction = true;
-        if (!state.haveLabel) addLabel(listing, state, address, "RAW");
-        listing.rawIndex[address] = static_cast<uint32_t>(listing.rawLines.size());
-        raw.address = address;
+void readInstruction(Listing& listing, ReadState& state, std::string_view line, const InstructionFields& instr) {
+    const uint32_t address = hexDigitsValue(instr.address);
+    listing.lines.emplace_back();
+    ListingLine& entry = listing.lines.back();
+    entry.address = address;
+    entry.mnemonic.assign(instr.mnemonic.data(), instr.mnemonic.size());
+    entry.operands.assign(instr.operands.data(), instr.operands.size());
+    entry.bytesColumn = static_cast<int32_t>(instr.bytesColumn);
+    entry.bytesWidth = static_cast<int32_t>(instr.bytesWidth);
+    const std::string_view field = line.substr(instr.bytesColumn, instr.bytesWidth);
+    entry.byteCount = static_cast<int32_t>(std::count(field.begin(), field.end(), ',')) + 1;
+    state.lowest = std::min(state.lowest, address);
+    state.highest = std::max(state.highest, address);
+    state.haveInstruction = true;
+    if (!state.haveLabel) addLabel(listing, state, address, "RAW");
+    listing.rawIndex[address] = static_cast<uint32_t>(listing.rawLines.size());
 
-        const XRef ref{address, state.currentLabel};
-        std::string prefix;
-        uint32_t target = 0;
-        if (findSymbolRef(entry.operands, prefix, target)) listing.symbolRefs[target].push_back(ref);
-        if (findBracketRef(entry.operands, target)) listing.bracketRefs[target].push_back(ref);
-        std::vector<uint32_t> values;
-        findImmediateRefs(entry.operands, values);
-        for (uint32_t value : values) listing.immediateRefs[value].push_back(ref);
-        listing.lines.push_back(std::move(entry));
+    const XRef ref{address, state.currentLabel};
+    SymbolRefFields symbol;
+    if (scanSymbolRef(instr.operands, symbol)) listing.symbolRefs[hexDigitsValue(symbol.digits)].push_back(ref);
+    BracketRefFields bracket;
+    if (scanBracketRef(instr.operands, bracket)) listing.bracketRefs[hexDigitsValue(bracket.digits)].push_back(ref);
+    state.immediates.clear();
+    findImmediateRefs(instr.operands, state.immediates);
+    for (uint32_t value : state.immediates) listing.immediateRefs[value].push_back(ref);
+}
+
+void readLine(Listing& listing, ReadState& state, std::string_view line) {
+    uint32_t address = 0;
+    bool isLabel = false;
+    if (!line.empty()) {
+        const char first = line[0];
+        // The three kinds start differently: '#', blank space, a hex digit.
+        BankHeaderFields bank;
+        LabelLineFields label;
+        InstructionFields instr;
+        if (first == '#') {
+            if (scanBankHeader(line, bank)) {
+                const uint32_t low = hexDigitsValue(bank.low);
+                const uint32_t high = hexDigitsValue(bank.high);
+                if (high >= low) appendRange(listing, low, high);
+            }
+        } else if (isBlankByte(first)) {
+            if (scanLabelLine(line, label)) {
+                address = hexDigitsValue(label.address);
+                addLabel(listing, state, address, label.name);
+                isLabel = true;
+            }
+        } else if (isHexByte(first) && scanInstructionLine(line, instr)) {
+            readInstruction(listing, state, line, instr);
+            address = listing.lines.back().address;
+        }
     }
-    raw.text = std::move(line);
-    listing.rawLines.push_back(std::move(raw));
+    listing.rawLines.emplace_back();
+    RawLine& raw = listing.rawLines.back();
+    raw.address = address;
+    raw.isLabel = isLabel;
+    raw.text.assign(line.data(), line.size());
 }
 
 // Windows refuses to open a folder as a file, other systems open it and read
@@ -143,7 +167,7 @@ std::string readWholeStream(std::istream& in) {
 
 } // namespace
 
-uint32_t parseHex(const std::string& text) {
+uint32_t parseHex(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && isBlankByte(text[i])) ++i;
@@ -170,22 +194,22 @@ uint32_t parseHex(const std::string& text) {
     return negative ? static_cast<uint32_t>(0u - magnitude) : magnitude;
 }
 
-bool findSymbolRef(const std::string& text, std::string& name, uint32_t& address) {
+bool findSymbolRef(std::string_view text, std::string& name, uint32_t& address) {
     SymbolRefFields found;
-    if (!searchSymbolRef(text, found)) return false;
-    name = found.prefix;
-    address = parseHex(found.digits);
+    if (!scanSymbolRef(text, found)) return false;
+    name.assign(found.prefix.data(), found.prefix.size());
+    address = hexDigitsValue(found.digits);
     return true;
 }
 
-bool findBracketRef(const std::string& text, uint32_t& address) {
+bool findBracketRef(std::string_view text, uint32_t& address) {
     BracketRefFields found;
-    if (!searchBracketRef(text, found)) return false;
-    address = parseHex(found.digits);
+    if (!scanBracketRef(text, found)) return false;
+    address = hexDigitsValue(found.digits);
     return true;
 }
 
-void findImmediateRefs(const std::string& text, std::vector<uint32_t>& values) {
+void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
@@ -205,7 +229,7 @@ void findImmediateRefs(const std::string& text, std::vector<uint32_t>& values) {
         const std::size_t length = j - i;
         const bool cleanEnd = j == n || !(isAlnumByte(text[j]) || text[j] == ']' || text[j] == '_');
         if (length >= 3 && length <= 5 && cleanEnd) {
-            const uint32_t value = parseHex(text.substr(i, length));
+            const uint32_t value = hexDigitsValue(text.substr(i, length));
             if (value >= 0x100) values.push_back(value);
         }
         i = j;
@@ -287,16 +311,29 @@ Listing parseListing(const std::string& path) {
     const std::string content = readWholeStream(in);
     in.close();
 
-    Listing listing;
-    ReadState state;
-    std::size_t pos = 0;
+    // One pass over the line ends first, so that every container is sized once.
+    std::size_t lineCount = 0;
+    std::size_t instructionLike = 0;
     const std::size_t n = content.size();
-    while (pos < n) {
+    for (std::size_t pos = 0; pos < n;) {
+        instructionLike += isHexByte(content[pos]);
+        const void* found = std::memchr(content.data() + pos, '\n', n - pos);
+        pos = found ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data()) + 1 : n;
+        ++lineCount;
+    }
+
+    Listing listing;
+    listing.rawLines.reserve(lineCount);
+    listing.lines.reserve(instructionLike);
+    listing.rawIndex.reserve(instructionLike);
+    ReadState state;
+    const std::string_view all(content);
+    for (std::size_t pos = 0; pos < n;) {
         const void* found = std::memchr(content.data() + pos, '\n', n - pos);
         const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data()) : n;
         std::size_t end = lf;
         if (end > pos && content[end - 1] == '\r') --end;
-        readLine(listing, state, content.substr(pos, end - pos));
+        readLine(listing, state, all.substr(pos, end - pos));
         pos = lf + 1;
     }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,14 +55,14 @@ struct Listing {
 Listing parseListing(const std::string& path);
 std::vector<uint8_t> loadBinFile(const std::string& path);
 
-bool findSymbolRef(const std::string& text, std::string& name, uint32_t& address);
-bool findBracketRef(const std::string& text, uint32_t& address);
-void findImmediateRefs(const std::string& text, std::vector<uint32_t>& values);
+bool findSymbolRef(std::string_view text, std::string& name, uint32_t& address);
+bool findBracketRef(std::string_view text, uint32_t& address);
+void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values);
 
 // Reads hex like stoul(text, nullptr, 16) with a 32-bit unsigned long, the
 // same on every platform. Throws std::invalid_argument("invalid stoul argument")
 // or std::out_of_range("stoul argument out of range").
-uint32_t parseHex(const std::string& text);
+uint32_t parseHex(std::string_view text);
 
 void buildLineIndex(Listing& listing);
 void splitSubsAtInnerReturns(Listing& listing);

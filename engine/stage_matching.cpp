@@ -5,8 +5,10 @@
 #include "sub_matching.h"
 
 void runMatchingStage(PortResult& result, PortStageData& data, const LogCallback& log) {
-    const std::vector<SubProfile> srcProfiles = buildSubProfiles(result.srcListing, "Sub");
-    const std::vector<SubProfile> dstProfiles = buildSubProfiles(result.dstListing, "Sub");
+    // One table for both listings, so that equal patterns get equal ids.
+    PatternTable patterns;
+    const std::vector<SubProfile> srcProfiles = buildSubProfiles(result.srcListing, "Sub", patterns);
+    const std::vector<SubProfile> dstProfiles = buildSubProfiles(result.dstListing, "Sub", patterns);
     result.subMatches = matchSubroutines(srcProfiles, dstProfiles, result.srcBin, result.dstBin, data.threads);
 
     data.dstDataLabels.clear();

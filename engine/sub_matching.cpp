@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "instruction_patterns.h"
 #include "number_text.h"
@@ -65,85 +66,281 @@ void fillMarginsAndLengths(const std::vector<SubProfile>& srcProfiles,
     }
 }
 
+
+// Bits of a 64-bit word, without relying on a processor instruction.
+uint32_t bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Masks of one sequence a: for each distinct element a row of words with bit k
+// set where a[k] is that element; row 0 stays zero for elements a lacks.
+// slotOf maps an element to its row and must hold every element of b.
+//
+// The length of the longest common subsequence of a and b then follows from the
+// bit-vector recurrence V = (V + U) | (V - U), U = V & masks[b[j]], over the
+// elements of b: the zero bits of V among the first |a| are the length. It gives
+// exactly what the table recurrence gives, in |b| * ceil(|a| / 64) word steps.
+uint32_t lcsFromMasks(const uint64_t* masks, uint32_t words, std::size_t n, const uint32_t* b, std::size_t m,
+                      const uint32_t* slotOf, uint64_t* vector) {
+    if (n == 0 || m == 0) return 0;
+    if (words == 1) {
+        uint64_t v = ~0ull;
+        for (std::size_t j = 0; j < m; ++j) {
+            const uint64_t u = v & masks[slotOf[b[j]]];
+            v = (v + u) | (v - u);
+        }
+        const uint64_t used = n == 64 ? ~0ull : (1ull << n) - 1;
+        return static_cast<uint32_t>(n) - bitCount(v & used);
+    }
+    for (uint32_t w = 0; w < words; ++w) vector[w] = ~0ull;
+    for (std::size_t j = 0; j < m; ++j) {
+        const uint64_t* row = masks + static_cast<std::size_t>(slotOf[b[j]]) * words;
+        uint64_t carry = 0;
+        for (uint32_t w = 0; w < words; ++w) {
+            const uint64_t v = vector[w];
+            const uint64_t u = v & row[w];
+            const uint64_t partial = v + u;
+            const uint64_t sum = partial + carry;
+            carry = (partial < v) | (sum < partial);
+            vector[w] = sum | (v - u);
+        }
+    }
+    uint32_t ones = 0;
+    const std::size_t full = n / 64;
+    for (std::size_t w = 0; w < full; ++w) ones += bitCount(vector[w]);
+    if (n % 64 != 0) ones += bitCount(vector[full] & ((1ull << (n % 64)) - 1));
+    return static_cast<uint32_t>(n) - ones;
+}
+
+uint32_t wordsFor(std::size_t n) { return static_cast<uint32_t>((n + 63) / 64); }
+
+// One past the highest pattern id of the profiles.
+uint32_t patternLimit(const std::vector<SubProfile>& profiles) {
+    uint32_t limit = 0;
+    for (const SubProfile& p : profiles)
+        if (!p.distinctPatterns.empty()) limit = std::max(limit, p.distinctPatterns.back() + 1);
+    return limit;
+}
+
+// Sets up the masks of a profile in the scratch; clearMasks undoes the slots.
+void buildMasks(const SubProfile& profile, SubScoringScratch& scratch) {
+    const uint32_t words = wordsFor(profile.patterns.size());
+    const std::size_t rows = profile.distinctPatterns.size() + 1;
+    scratch.masks.assign(rows * words, 0);
+    for (std::size_t k = 0; k < profile.distinctPatterns.size(); ++k)
+        scratch.slotOf[profile.distinctPatterns[k]] = static_cast<uint32_t>(k + 1);
+    for (std::size_t pos = 0; pos < profile.patterns.size(); ++pos) {
+        const std::size_t row = scratch.slotOf[profile.patterns[pos]];
+        scratch.masks[row * words + pos / 64] |= 1ull << (pos % 64);
+    }
+    if (scratch.vector.size() < words) scratch.vector.resize(words);
+}
+
+void clearMasks(const SubProfile& profile, SubScoringScratch& scratch) {
+    for (uint32_t id : profile.distinctPatterns) scratch.slotOf[id] = 0;
+}
+
+// A is the better reverse candidate: higher score, equal scores by the lower source index.
+bool reverseBetter(double score, uint32_t source, double bestScore, uint32_t bestSource) {
+    if (bestSource == kNoReverse) return true;
+    if (score != bestScore) return score > bestScore;
+    return source < bestSource;
+}
+
+void prepareScratch(SubScoringScratch& scratch, std::size_t dstCount, uint32_t limit, bool trackReverse) {
+    scratch.shared.assign(dstCount, 0);
+    scratch.touched.clear();
+    scratch.touched.reserve(dstCount);
+    scratch.slotOf.assign(limit, 0);
+    scratch.trackReverse = trackReverse;
+    if (trackReverse) {
+        scratch.reverseScore.assign(dstCount, 0.0);
+        scratch.reverseSource.assign(dstCount, kNoReverse);
+    }
+    scratch.counts = SubScoringCounts();
+}
+
+// Runs scoreOneSubroutine over every source profile; with trackReverse, merges the
+// workers' reverse candidates into reverse (one source index per destination).
+void runScoring(const SubScoringContext& context, uint32_t threads, bool trackReverse,
+                std::vector<uint32_t>* reverse, SubScoringCounts* counts) {
+    const uint32_t count = static_cast<uint32_t>(context.srcProfiles.size());
+    const uint32_t workers = parallelWorkerCount(count, threads);
+    const uint32_t limit = std::max(patternLimit(context.srcProfiles), patternLimit(context.dstProfiles));
+    std::vector<SubScoringScratch> scratch(workers);
+    for (SubScoringScratch& one : scratch) prepareScratch(one, context.dstProfiles.size(), limit, trackReverse);
+    parallelForWorkers(
+        count, [&context, &scratch](uint32_t worker, uint32_t i) { scoreOneSubroutine(context, scratch[worker], i); },
+        threads);
+    if (counts != nullptr) {
+        *counts = SubScoringCounts();
+        for (const SubScoringScratch& one : scratch) {
+            counts->examined += one.counts.examined;
+            counts->compared += one.counts.compared;
+        }
+    }
+    if (!trackReverse || reverse == nullptr) return;
+    reverse->assign(context.dstProfiles.size(), kNoReverse);
+    std::vector<double> best(context.dstProfiles.size(), 0.0);
+    // The order of the workers does not matter: the better candidate is a total order.
+    for (const SubScoringScratch& one : scratch)
+        for (std::size_t d = 0; d < context.dstProfiles.size(); ++d) {
+            const uint32_t source = one.reverseSource[d];
+            if (source != kNoReverse && reverseBetter(one.reverseScore[d], source, best[d], (*reverse)[d])) {
+                best[d] = one.reverseScore[d];
+                (*reverse)[d] = source;
+            }
+        }
+}
+
 } // namespace
 
-std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::string& name) {
+uint32_t internPattern(PatternTable& table, const std::string& pattern) {
+    auto found = table.ids.find(pattern);
+    if (found != table.ids.end()) return found->second;
+    const uint32_t id = static_cast<uint32_t>(table.ids.size());
+    table.ids.emplace(pattern, id);
+    return id;
+}
+
+SubProfile makeSubProfile(uint32_t address, uint32_t end, bool hasEnd, std::vector<uint32_t> patterns) {
+    SubProfile profile;
+    profile.address = address;
+    profile.end = end;
+    profile.hasEnd = hasEnd;
+    profile.distinctPatterns = patterns;
+    std::sort(profile.distinctPatterns.begin(), profile.distinctPatterns.end());
+    profile.distinctPatterns.erase(std::unique(profile.distinctPatterns.begin(), profile.distinctPatterns.end()),
+                                   profile.distinctPatterns.end());
+    profile.patterns = std::move(patterns);
+    return profile;
+}
+
+std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::string& name, PatternTable& table) {
     std::vector<SubProfile> profiles;
     auto byName = listing.labelsByName.find(name);
     if (byName == listing.labelsByName.end()) return profiles;
-    std::vector<uint32_t> addresses;
+    profiles.reserve(byName->second.size());
+    std::string pattern;
     for (uint32_t address : byName->second) {
         const LabelInfo& label = listing.labels.at(address);
-        SubProfile profile;
-        rangePatterns(listing, label.address, label.end, label.hasEnd, profile.patterns, addresses);
-        if (profile.patterns.empty()) continue;
-        profile.address = label.address;
-        profile.end = label.end;
-        profile.hasEnd = label.hasEnd;
-        profile.distinctPatterns.insert(profile.patterns.begin(), profile.patterns.end());
-        profiles.push_back(std::move(profile));
+        const auto span = rangeLineSpan(listing, label.address, label.end, label.hasEnd);
+        if (span.second <= span.first) continue;
+        std::vector<uint32_t> ids;
+        ids.reserve(span.second - span.first);
+        for (std::size_t i = span.first; i < span.second; ++i) {
+            const ListingLine& line = listing.lines[listing.lineIndex.at(listing.lineAddresses[i])];
+            instructionPattern(line.mnemonic, line.operands, pattern);
+            ids.push_back(internPattern(table, pattern));
+        }
+        profiles.push_back(makeSubProfile(label.address, label.end, label.hasEnd, std::move(ids)));
     }
     return profiles;
 }
 
 PatternIndex patternIndex(const std::vector<SubProfile>& profiles, const std::vector<bool>* skip) {
-    PatternIndex index;
+    PatternIndex index(patternLimit(profiles));
     for (std::size_t j = 0; j < profiles.size(); ++j) {
         if (flagged(skip, j)) continue;
-        for (const std::string& pattern : profiles[j].distinctPatterns)
-            index[pattern].push_back(static_cast<uint32_t>(j));
+        for (uint32_t pattern : profiles[j].distinctPatterns) index[pattern].push_back(static_cast<uint32_t>(j));
     }
     return index;
 }
 
-double lcsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.empty() || b.empty()) return 0;
+    // Rows for the distinct elements of a; every element of b that a lacks reads row 0.
+    std::vector<uint32_t> distinct = a;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const auto rowOf = [&distinct](uint32_t element) -> uint32_t {
+        auto it = std::lower_bound(distinct.begin(), distinct.end(), element);
+        return it != distinct.end() && *it == element ? static_cast<uint32_t>(it - distinct.begin() + 1) : 0;
+    };
+    const uint32_t words = wordsFor(a.size());
+    std::vector<uint64_t> masks((distinct.size() + 1) * words, 0);
+    for (std::size_t pos = 0; pos < a.size(); ++pos) masks[rowOf(a[pos]) * words + pos / 64] |= 1ull << (pos % 64);
+    // b as rows, read through the identity.
+    std::vector<uint32_t> rows(b.size());
+    for (std::size_t j = 0; j < b.size(); ++j) rows[j] = rowOf(b[j]);
+    std::vector<uint32_t> identity(distinct.size() + 1);
+    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<uint32_t>(k);
+    std::vector<uint64_t> vector(words);
+    return lcsFromMasks(masks.data(), words, a.size(), rows.data(), rows.size(), identity.data(), vector.data());
+}
+
+double lcsSimilarity(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     const std::size_t n = a.size();
     const std::size_t m = b.size();
     if (n == 0 || m == 0) return 0.0;
-    // Two rows of the table are enough: each row reads only the one above.
-    std::vector<uint32_t> previous(m + 1, 0);
-    std::vector<uint32_t> current(m + 1, 0);
-    for (std::size_t i = 1; i <= n; ++i) {
-        current[0] = 0;
-        for (std::size_t j = 1; j <= m; ++j)
-            current[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
-        previous.swap(current);
-    }
-    const double common = static_cast<double>(previous[m]);
+    const double common = static_cast<double>(lcsLength(a, b));
     return 2.0 * common / static_cast<double>(n + m);
 }
 
-void scoreOneSubroutine(const SubScoringContext& context, uint32_t i) {
+double lcsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    PatternTable table;
+    std::vector<uint32_t> ia;
+    std::vector<uint32_t> ib;
+    ia.reserve(a.size());
+    ib.reserve(b.size());
+    for (const std::string& pattern : a) ia.push_back(internPattern(table, pattern));
+    for (const std::string& pattern : b) ib.push_back(internPattern(table, pattern));
+    return lcsSimilarity(ia, ib);
+}
+
+void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scratch, uint32_t i) {
     std::vector<SubCandidate>& list = context.lists[i];
     list.clear();
     if (flagged(context.skip, i)) return;
     const SubProfile& src = context.srcProfiles[i];
 
-    std::unordered_map<uint32_t, int32_t> shared;
-    for (const std::string& pattern : src.distinctPatterns) {
-        auto hit = context.index.find(pattern);
-        if (hit == context.index.end()) continue;
-        for (uint32_t d : hit->second) ++shared[d];
+    // Shared counts in a flat array, with the touched destinations listed so that
+    // only they are read and cleared.
+    std::vector<int32_t>& shared = scratch.shared;
+    std::vector<uint32_t>& touched = scratch.touched;
+    touched.clear();
+    for (uint32_t pattern : src.distinctPatterns) {
+        if (pattern >= context.index.size()) continue;
+        for (uint32_t d : context.index[pattern])
+            if (shared[d]++ == 0) touched.push_back(d);
     }
 
     const bool withBytes = context.srcImage != nullptr && context.dstImage != nullptr;
     const std::size_t ns = src.patterns.size();
-    for (const auto& entry : shared) {
-        if (entry.second < context.minShared) continue;
-        const SubProfile& dst = context.dstProfiles[entry.first];
+    const uint32_t words = wordsFor(ns);
+    buildMasks(src, scratch);
+    for (uint32_t d : touched) {
+        const int32_t count = shared[d];
+        shared[d] = 0;
+        if (count < context.minShared) continue;
+        const SubProfile& dst = context.dstProfiles[d];
         const std::size_t nd = dst.patterns.size();
         if (!passesLengthGate(ns, nd, context.tolerance)) continue;
-        const double sim = lcsSimilarity(src.patterns, dst.patterns);
+        ++scratch.counts.examined;
+        const uint32_t common = lcsFromMasks(scratch.masks.data(), words, ns, dst.patterns.data(), nd,
+                                             scratch.slotOf.data(), scratch.vector.data());
+        ++scratch.counts.compared;
+        // The same expression as the plain similarity, so the same double.
+        const double sim = 2.0 * static_cast<double>(common) / static_cast<double>(ns + nd);
         double score = sim;
         if (withBytes) {
             const double byteSim =
                 byteSimilarity(*context.srcImage, src.address, *context.dstImage, dst.address, ns, nd);
             score = 0.85 * sim + 0.15 * byteSim;
         }
-        list.push_back(SubCandidate{score, entry.first});
+        list.push_back(SubCandidate{score, d});
+        if (scratch.trackReverse && reverseBetter(score, i, scratch.reverseScore[d], scratch.reverseSource[d])) {
+            scratch.reverseScore[d] = score;
+            scratch.reverseSource[d] = i;
+        }
     }
-    // Score descending, ties by ascending destination index; the shared counts come
-    // from a hash map, so this order is the only one the result may depend on.
+    touched.clear();
+    clearMasks(src, scratch);
+    // Score descending, ties by ascending destination index: a total order, so the
+    // order in which the destinations were touched does not matter.
     std::sort(list.begin(), list.end(), candidateBefore);
     if (list.size() > context.K) list.resize(context.K);
 }
@@ -152,13 +349,11 @@ std::vector<std::vector<SubCandidate>> scoreSubCandidates(
     const std::vector<SubProfile>& srcProfiles, const std::vector<SubProfile>& dstProfiles,
     const PatternIndex& index, uint32_t K, double tolerance, int32_t minShared,
     const std::vector<uint8_t>* srcImage, const std::vector<uint8_t>* dstImage,
-    const std::vector<bool>* skip, uint32_t threads) {
+    const std::vector<bool>* skip, uint32_t threads, SubScoringCounts* counts) {
     std::vector<std::vector<SubCandidate>> lists(srcProfiles.size());
     const SubScoringContext context{srcProfiles, dstProfiles, index,    K,    tolerance,
                                     minShared,   srcImage,    dstImage, skip, lists};
-    parallelFor(
-        static_cast<uint32_t>(srcProfiles.size()), [&context](uint32_t i) { scoreOneSubroutine(context, i); },
-        threads);
+    runScoring(context, threads, false, nullptr, counts);
     return lists;
 }
 
@@ -193,30 +388,47 @@ void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<
     }
 }
 
+std::vector<uint32_t> reverseBestSources(const std::vector<SubProfile>& srcProfiles,
+                                         const std::vector<SubProfile>& dstProfiles,
+                                         const std::vector<uint8_t>& srcImage, const std::vector<uint8_t>& dstImage,
+                                         uint32_t threads) {
+    std::vector<std::vector<SubCandidate>> lists(srcProfiles.size());
+    const PatternIndex index = patternIndex(dstProfiles, nullptr);
+    const SubScoringContext context{srcProfiles, dstProfiles, index,     5,       0.4,
+                                    2,           &srcImage,   &dstImage, nullptr, lists};
+    std::vector<uint32_t> reverse;
+    runScoring(context, threads, true, &reverse, nullptr);
+    return reverse;
+}
+
 std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubProfile>& srcProfiles,
                                                         const std::vector<SubProfile>& dstProfiles,
                                                         const std::vector<uint8_t>& srcImage,
-                                                        const std::vector<uint8_t>& dstImage, uint32_t threads) {
+                                                        const std::vector<uint8_t>& dstImage, uint32_t threads,
+                                                        SubMatchingCounts* counts) {
     std::unordered_map<uint32_t, SubMatch> matches;
     std::vector<bool> srcUsed(srcProfiles.size(), false);
     std::vector<bool> dstUsed(dstProfiles.size(), false);
 
-    // Pass 1, strict.
+    // Pass 1, strict. The reverse pass compares exactly these pairs with the roles
+    // swapped (the same shared-pattern count, a symmetric length gate, and a score
+    // symmetric in its two routines), so its best source of every destination is
+    // collected here instead of in a second scoring.
     const PatternIndex dstIndex = patternIndex(dstProfiles, nullptr);
-    const auto lists1 =
-        scoreSubCandidates(srcProfiles, dstProfiles, dstIndex, 5, 0.4, 2, &srcImage, &dstImage, nullptr, threads);
+    std::vector<std::vector<SubCandidate>> lists1(srcProfiles.size());
+    std::vector<uint32_t> reverse;
+    {
+        const SubScoringContext context{srcProfiles, dstProfiles, dstIndex,  5,       0.4,
+                                        2,           &srcImage,   &dstImage, nullptr, lists1};
+        runScoring(context, threads, true, &reverse, counts ? &counts->strict : nullptr);
+    }
     greedyAssign(srcProfiles, dstProfiles, lists1, 1, srcUsed, dstUsed, matches);
 
     // Pass 2, relaxed fill over what pass 1 left on both sides.
     const PatternIndex freeDstIndex = patternIndex(dstProfiles, &dstUsed);
     const auto lists2 = scoreSubCandidates(srcProfiles, dstProfiles, freeDstIndex, 3, 0.7, 1, &srcImage, &dstImage,
-                                           &srcUsed, threads);
+                                           &srcUsed, threads, counts ? &counts->relaxed : nullptr);
     greedyAssign(srcProfiles, dstProfiles, lists2, 2, srcUsed, dstUsed, matches);
-
-    // Pass 3, reverse: the best source routine of every destination routine.
-    const PatternIndex srcIndex = patternIndex(srcProfiles, nullptr);
-    const auto reverse =
-        scoreSubCandidates(dstProfiles, srcProfiles, srcIndex, 1, 0.4, 2, &dstImage, &srcImage, nullptr, threads);
 
     fillMarginsAndLengths(srcProfiles, lists1, 1, matches);
     fillMarginsAndLengths(srcProfiles, lists2, 2, matches);
@@ -226,7 +438,7 @@ std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubPro
         if (it == matches.end()) continue;
         SubMatch& match = it->second;
         const std::size_t d = profileIndexOf(dstProfiles, match.dstAddress);
-        match.mutualBest = d < reverse.size() && !reverse[d].empty() && reverse[d][0].dstIndex == s;
+        match.mutualBest = d < reverse.size() && reverse[d] == s;
         match.trusted = passesTrustGate(match.score, match.margin, match.length, match.mutualBest);
     }
     return matches;

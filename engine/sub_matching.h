@@ -3,19 +3,27 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "listing.h"
 #include "records.h"
+
+// Dense ids of pattern strings, shared by both listings of one port, so that
+// routines are compared as sequences of integers.
+struct PatternTable {
+    std::unordered_map<std::string, uint32_t> ids;  // pattern -> id, ids in order of first appearance
+};
+
+// The id of a pattern, a new one when the table has not seen it yet.
+uint32_t internPattern(PatternTable& table, const std::string& pattern);
 
 // One routine prepared for matching.
 struct SubProfile {
     uint32_t address = 0;
     uint32_t end = 0;
     bool hasEnd = false;
-    std::vector<std::string> patterns;  // never empty
-    std::unordered_set<std::string> distinctPatterns;
+    std::vector<uint32_t> patterns;          // pattern ids, one per instruction; never empty
+    std::vector<uint32_t> distinctPatterns;  // each id of patterns once, ascending
 };
 
 // One scored destination routine for one source routine.
@@ -24,14 +32,27 @@ struct SubCandidate {
     uint32_t dstIndex = 0;  // profile index of the destination routine
 };
 
-using PatternIndex = std::unordered_map<std::string, std::vector<uint32_t>>;
+// Pattern id -> ascending indices of the profiles that hold it.
+using PatternIndex = std::vector<std::vector<uint32_t>>;
 
+// A profile of the given pattern ids (distinctPatterns derived from them).
+SubProfile makeSubProfile(uint32_t address, uint32_t end, bool hasEnd, std::vector<uint32_t> patterns);
 // Profiles of every label of the given name whose range holds an instruction, ascending.
-std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::string& name);
-// Pattern -> ascending profile indices; profiles flagged in skip (when given) are left out.
+std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::string& name, PatternTable& table);
+// Profiles flagged in skip (when given) are left out.
 PatternIndex patternIndex(const std::vector<SubProfile>& profiles, const std::vector<bool>* skip);
 // 2 * LCS / (|a| + |b|), 0 when either is empty.
+double lcsSimilarity(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 double lcsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Length of the longest common subsequence.
+uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+// How much exact work a scoring loop did: pairs that passed the shared-pattern
+// and length filters, and of those, the ones whose LCS was computed.
+struct SubScoringCounts {
+    uint64_t examined = 0;
+    uint64_t compared = 0;
+};
 
 // Everything one scoring loop reads, and the lists it writes (one per source profile).
 struct SubScoringContext {
@@ -47,23 +68,55 @@ struct SubScoringContext {
     std::vector<std::vector<SubCandidate>>& lists;
 };
 
+// Per-worker scratch of the scoring loop, reused from one source routine to the next.
+struct SubScoringScratch {
+    std::vector<int32_t> shared;     // by destination index; zero between calls
+    std::vector<uint32_t> touched;   // destinations with a non-zero count
+    std::vector<uint32_t> slotOf;    // by pattern id: row of the source's masks; zero between calls
+    std::vector<uint64_t> masks;     // row 0 is all zeros, then one row per distinct source pattern
+    std::vector<uint64_t> vector;    // the LCS bit vector
+    std::vector<SubCandidate> kept;  // the best K so far
+    // Best reverse candidate of every destination among the sources this worker scored
+    // (the candidate with the higher score, equal scores by the lower source index).
+    bool trackReverse = false;
+    std::vector<double> reverseScore;
+    std::vector<uint32_t> reverseSource;  // kNoReverse when none
+    SubScoringCounts counts;
+};
+
+constexpr uint32_t kNoReverse = 0xFFFFFFFFu;
+
 // Candidate lists of every source profile, scored on parallelFor with the given thread count.
 std::vector<std::vector<SubCandidate>> scoreSubCandidates(
     const std::vector<SubProfile>& srcProfiles, const std::vector<SubProfile>& dstProfiles,
     const PatternIndex& index, uint32_t K, double tolerance, int32_t minShared,
     const std::vector<uint8_t>* srcImage, const std::vector<uint8_t>* dstImage,
-    const std::vector<bool>* skip, uint32_t threads = 0);
+    const std::vector<bool>* skip, uint32_t threads = 0, SubScoringCounts* counts = nullptr);
 // Loop body: computes and stores the list of source profile i.
-void scoreOneSubroutine(const SubScoringContext& context, uint32_t i);
+void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scratch, uint32_t i);
 void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<SubProfile>& dstProfiles,
                   const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
                   std::vector<bool>& srcUsed, std::vector<bool>& dstUsed,
                   std::unordered_map<uint32_t, SubMatch>& matches);
+
+// Exact work of each pass of one matching.
+struct SubMatchingCounts {
+    SubScoringCounts strict;   // pass 1, which also yields the reverse pass
+    SubScoringCounts relaxed;  // pass 2
+};
+
 std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubProfile>& srcProfiles,
                                                         const std::vector<SubProfile>& dstProfiles,
                                                         const std::vector<uint8_t>& srcImage,
                                                         const std::vector<uint8_t>& dstImage,
-                                                        uint32_t threads = 0);
+                                                        uint32_t threads = 0, SubMatchingCounts* counts = nullptr);
+// The reverse pass on its own, as pass 1 yields it: for every destination profile,
+// the best source profile (score descending, then ascending source index), or
+// kNoReverse. Equal to scoreSubCandidates with the roles swapped and K = 1.
+std::vector<uint32_t> reverseBestSources(const std::vector<SubProfile>& srcProfiles,
+                                         const std::vector<SubProfile>& dstProfiles,
+                                         const std::vector<uint8_t>& srcImage, const std::vector<uint8_t>& dstImage,
+                                         uint32_t threads = 0);
 // score >= 0.55 and (margin >= 0.08 and length >= 6, or mutual best).
 bool passesTrustGate(double score, double margin, int32_t length, bool mutualBest);
 // "score=0.91 margin=0.12 len=14 mutual=yes -> TRUSTED"

@@ -11,9 +11,10 @@
 namespace {
 
 int usage(const char* program) {
-    std::cerr << "Usage: " << program << " [--sample | --small SEED | --bench] [--seed SEED] FOLDER\n"
+    std::cerr << "Usage: " << program << " [--sample | --small SEED | --bench | --scale FACTOR] [--seed SEED] FOLDER\n"
               << "Writes src.xdf, src.bin, src.lst, dst.bin, dst.lst and truth.txt into FOLDER (which must exist).\n"
-              << "--sample (the default) is the pair committed in examples/sample.\n";
+              << "--sample (the default) is the pair committed in examples/sample.\n"
+              << "--scale FACTOR is the benchmark pair with its counts multiplied by FACTOR (0.01 to 16).\n";
     return 1;
 }
 
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
             config = scenario::sampleConfig();
         } else if (arg == "--bench") {
             config = scenario::benchConfig();
+        } else if (arg == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            const double factor = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(factor >= 0.01 && factor <= 16)) return usage(argv[0]);
+            config = scenario::scaledBenchConfig(factor);
         } else if ((arg == "--small" || arg == "--seed") && i + 1 < argc) {
             if (!readSeed(argv[++i], seed)) return usage(argv[0]);
             if (arg == "--small") config = scenario::smallConfig(seed);

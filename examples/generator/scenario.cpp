@@ -190,6 +190,27 @@ ScenarioConfig benchConfig() {
     return config;
 }
 
+ScenarioConfig scaledBenchConfig(double factor) {
+    ScenarioConfig config = benchConfig();
+    if (factor == 1.0) return config;
+    // Routine lengths, the lookup routines and the edit rate stay: a larger
+    // firmware has more of everything, not longer routines.
+    const auto scaled = [factor](uint32_t count) {
+        const double value = static_cast<double>(count) * factor + 0.5;
+        return value < 1.0 ? 1u : static_cast<uint32_t>(value);
+    };
+    char name[32];
+    std::snprintf(name, sizeof name, "bench-x%g", factor);
+    config.name = name;
+    config.imageSize = scaled(config.imageSize);
+    for (uint32_t* count : {&config.routineCount, &config.twinRoutineCount, &config.mapCount, &config.curveCount,
+                            &config.constantCount, &config.functionCount, &config.extraBlockCount,
+                            &config.orphanTables, &config.addedRoutines, &config.removedRoutines,
+                            &config.addedBlocks, &config.movedBlocks, &config.changedTables, &config.droppedItems})
+        *count = scaled(*count);
+    return config;
+}
+
 Scenario makeScenario(const ScenarioConfig& config) {
     Scenario scenario;
     scenario.config = config;

@@ -1,6 +1,6 @@
-// The scanners that take over from std::regex on long lines must give exactly what
-// the patterns give. They are held to the regexes on many short lines made of the
-// pieces that matter to the patterns.
+// The scanners must give exactly what the listing's regular expressions give.
+// They are held to the regexes on many short lines made of the pieces that
+// matter to the patterns.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "listing_patterns.h"
+#include "listing_regexes.h"
 
 namespace {
+
+using reference::regexBankHeader;
+using reference::regexBracketRef;
+using reference::regexInstructionLine;
+using reference::regexLabelLine;
+using reference::regexSymbolRef;
 
 const std::vector<std::string>& pieces() {
     static const std::vector<std::string> list = {
@@ -171,15 +178,15 @@ TEST(ListingPatterns, ScannersAgreeWithRegexesOnGeneratedLines) {
     EXPECT_GT(counts.bracket, 500);
 }
 
-TEST(ListingPatterns, DispatchUsesTheScannerOnLongLines) {
-    const std::string longLine = "1A2: 12  ld  " + std::string(kRegexTextLimit * 4, 'a') + " Sub_12 [34]";
+TEST(ListingPatterns, ScannersReadLongLines) {
+    const std::string longLine = "1A2: 12  ld  " + std::string(1024, 'a') + " Sub_12 [34]";
     InstructionFields fields;
-    ASSERT_TRUE(matchInstructionLine(longLine, fields));
+    ASSERT_TRUE(scanInstructionLine(longLine, fields));
     EXPECT_EQ(fields.mnemonic, "ld");
     SymbolRefFields symbol;
-    ASSERT_TRUE(searchSymbolRef(fields.operands, symbol));
+    ASSERT_TRUE(scanSymbolRef(fields.operands, symbol));
     EXPECT_EQ(symbol.digits, "12");
     BracketRefFields bracket;
-    ASSERT_TRUE(searchBracketRef(fields.operands, bracket));
+    ASSERT_TRUE(scanBracketRef(fields.operands, bracket));
     EXPECT_EQ(bracket.digits, "34");
 }

@@ -11,15 +11,20 @@
 
 namespace {
 
-SubProfile profile(uint32_t address, const std::vector<std::string>& patterns) {
-    SubProfile p;
-    p.address = address;
-    p.end = address + static_cast<uint32_t>(patterns.size());
-    p.hasEnd = true;
-    p.patterns = patterns;
-    p.distinctPatterns.insert(patterns.begin(), patterns.end());
-    return p;
+// One table for every profile of a test, as a port has one for both listings.
+PatternTable& testPatterns() {
+    static PatternTable table;
+    return table;
 }
+
+uint32_t idOf(const std::string& pattern) { return internPattern(testPatterns(), pattern); }
+
+SubProfile profile(uint32_t address, const std::vector<std::string>& patterns) {
+    std::vector<uint32_t> ids;
+    for (const std::string& pattern : patterns) ids.push_back(idOf(pattern));
+    return makeSubProfile(address, address + static_cast<uint32_t>(patterns.size()), true, ids);
+}
+
 
 // n patterns: "a", "b", then fillers f0, f1, ... so that any two such routines share a and b.
 std::vector<std::string> shaped(std::size_t n) {
@@ -147,12 +152,12 @@ TEST(SubMatching, CandidateListsOrderCutAndSkip) {
 TEST(SubMatching, PatternIndexSkipsFlaggedProfiles) {
     const std::vector<SubProfile> profiles = {profile(1, {"a", "b", "a"}), profile(2, {"b"}), profile(3, {"a"})};
     const PatternIndex all = patternIndex(profiles, nullptr);
-    EXPECT_EQ(all.at("a"), (std::vector<uint32_t>{0, 2}));
-    EXPECT_EQ(all.at("b"), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(all.at(idOf("a")), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(all.at(idOf("b")), (std::vector<uint32_t>{0, 1}));
     const std::vector<bool> skip = {true, false, false};
     const PatternIndex some = patternIndex(profiles, &skip);
-    EXPECT_EQ(some.at("a"), (std::vector<uint32_t>{2}));
-    EXPECT_EQ(some.at("b"), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(some.at(idOf("a")), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(some.at(idOf("b")), (std::vector<uint32_t>{1}));
 }
 
 TEST(SubMatching, GreedyAssignTieOrder) {
@@ -268,18 +273,22 @@ TEST(SubMatching, BuildProfilesFromListing) {
         "120: 04  word  1\n"
         "   Sub_200:\n"
         "200: 05  call  Sub_100\n");
-    const std::vector<SubProfile> profiles = buildSubProfiles(l, "Sub");
+    PatternTable table;
+    const std::vector<SubProfile> profiles = buildSubProfiles(l, "Sub", table);
     ASSERT_EQ(profiles.size(), 2u);  // Sub_110 holds no instruction
     EXPECT_EQ(profiles[0].address, 0x100u);
     EXPECT_EQ(profiles[0].end, 0x110u);
     EXPECT_TRUE(profiles[0].hasEnd);
-    EXPECT_EQ(profiles[0].patterns, (std::vector<std::string>{"ld:IMM2", "ld:IMM2", "ret:NONE"}));
-    EXPECT_EQ(profiles[0].distinctPatterns.size(), 2u);
+    // Ids in order of first appearance.
+    EXPECT_EQ(profiles[0].patterns, (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_EQ(profiles[0].distinctPatterns, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(profiles[1].address, 0x200u);
     EXPECT_FALSE(profiles[1].hasEnd);
-    EXPECT_EQ(profiles[1].patterns, (std::vector<std::string>{"call:SYM_Sub"}));
-    EXPECT_TRUE(buildSubProfiles(l, "Table").empty());
-    EXPECT_EQ(buildSubProfiles(l, "Func").size(), 1u);
+    EXPECT_EQ(profiles[1].patterns, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(table.ids, (std::unordered_map<std::string, uint32_t>{{"ld:IMM2", 0}, {"ret:NONE", 1}, {"call:SYM_Sub", 2}}));
+    EXPECT_TRUE(buildSubProfiles(l, "Table", table).empty());
+    EXPECT_EQ(buildSubProfiles(l, "Func", table).size(), 1u);
+    EXPECT_EQ(table.ids.at("word:IMM1"), 3u);
 }
 
 namespace {
@@ -374,8 +383,9 @@ TEST(SubMatching, ListingPairKnownByConstruction) {
     const Pair pair = makePair(150);
     const Listing src = parseText(pair.srcText);
     const Listing dst = parseText(pair.dstText);
-    const std::vector<SubProfile> srcProfiles = buildSubProfiles(src, "Sub");
-    const std::vector<SubProfile> dstProfiles = buildSubProfiles(dst, "Sub");
+    PatternTable table;
+    const std::vector<SubProfile> srcProfiles = buildSubProfiles(src, "Sub", table);
+    const std::vector<SubProfile> dstProfiles = buildSubProfiles(dst, "Sub", table);
     ASSERT_EQ(srcProfiles.size(), 150u);
     ASSERT_EQ(dstProfiles.size(), 153u);
 
