@@ -1,22 +1,40 @@
-// Times one port of a large generated pair: the five step times of runPort,
-// the whole call, and the peak resident memory of the port.
+// Times ports of generated pairs: the five step times of runPort, the whole call
+// and the peak resident memory of the port; the listing stage against the floor
+// of reading both listings and cutting them into lines; subroutine matching
+// against the plain matching of the tests, on the same profiles; and, with
+// --scaling, pairs of 1/4 to 4 times the benchmark size.
 //
-//   port_bench [--threads N] [--keep DIR]
+//   port_bench [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]
 //
+// --scale F ports the pair of F times the benchmark size instead of the pair itself.
 // --keep writes the generated pair into DIR (which must exist) and leaves it there.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "listing.h"
+#include "plain_sub_matching.h"
 #include "port.h"
 #include "scenario.h"
+#include "sub_matching.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 size_t lineCount(const std::string& text) {
     size_t count = 0;
@@ -33,8 +51,9 @@ long peakResidentKb() {
     return -1;
 }
 
-// Lets the peak count from here on, so that the generator's memory is left out.
+// Lets the peak count from here on, so that memory of earlier work is left out.
 bool resetPeakResident() {
+    malloc_trim(0);  // hand freed memory back first, or it would count as resident
     std::ofstream clear("/proc/self/clear_refs");
     if (!clear) return false;
     clear << "5";
@@ -44,17 +63,163 @@ bool resetPeakResident() {
 
 std::filesystem::path freshFolder() {
     const auto base = std::filesystem::temp_directory_path();
-    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto tick = static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
     for (unsigned attempt = 0;; ++attempt) {
         const auto path = base / ("orvelle-bench-" + std::to_string(tick % 1000000007ull) + "-" + std::to_string(attempt));
         if (std::filesystem::create_directory(path)) return path;
     }
 }
 
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    in.seekg(0, std::ios::end);
+    std::string content(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(&content[0], static_cast<std::streamsize>(content.size()));
+    return content;
+}
+
+// The floor of the listing stage: both files read whole and cut into lines.
+double listingFloorSeconds(const scenario::ScenarioFiles& files, size_t& lines) {
+    const auto start = Clock::now();
+    lines = 0;
+    for (const std::string* path : {&files.srcLst, &files.dstLst}) {
+        const std::string content = readWhole(*path);
+        std::vector<std::string_view> cut;
+        const char* data = content.data();
+        size_t pos = 0;
+        while (pos < content.size()) {
+            const void* lf = std::memchr(data + pos, '\n', content.size() - pos);
+            const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : content.size();
+            cut.emplace_back(data + pos, end - pos);
+            pos = end + 1;
+        }
+        lines += cut.size();
+    }
+    return secondsSince(start);
+}
+
+struct PairFolder {
+    std::filesystem::path folder;
+    bool keep = false;
+    ~PairFolder() {
+        if (!keep && !folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+};
+
+void generate(double factor, PairFolder& pair) {
+    const auto start = Clock::now();
+    const scenario::Scenario made = scenario::makeScenario(scenario::scaledBenchConfig(factor));
+    scenario::writeScenarioFiles(made, pair.folder.string());
+    std::printf("Generated pair x%g: listings of %zu and %zu lines, images of %zu and %zu bytes, %zu definition "
+                "addresses (%.2fs)\n",
+                factor, lineCount(made.srcListing), lineCount(made.dstListing), made.srcBin.size(), made.dstBin.size(),
+                made.truth.size(), secondsSince(start));
+}
+
+struct PortFigures {
+    double seconds = 0;
+    long peakKb = -1;
+};
+
+PortFigures timePort(const PortInputs& inputs, bool printLog, PortResult* kept) {
+    const bool reset = resetPeakResident();
+    const auto start = Clock::now();
+    PortResult result = runPort(inputs, [printLog](const std::string& line) {
+        if (printLog) std::printf("  %s\n", line.c_str());
+    });
+    PortFigures figures;
+    figures.seconds = secondsSince(start);
+    figures.peakKb = reset ? peakResidentKb() : -1;
+    if (kept != nullptr) *kept = std::move(result);
+    return figures;
+}
+
+struct MatchingFigures {
+    double seconds = 0;
+    SubMatchingCounts counts;
+    std::unordered_map<uint32_t, SubMatch> matches;
+};
+
+MatchingFigures timeMatching(const PortResult& result, uint32_t threads) {
+    MatchingFigures figures;
+    const auto start = Clock::now();
+    PatternTable table;
+    const std::vector<SubProfile> src = buildSubProfiles(result.srcListing, "Sub", table);
+    const std::vector<SubProfile> dst = buildSubProfiles(result.dstListing, "Sub", table);
+    figures.matches = matchSubroutines(src, dst, result.srcBin, result.dstBin, threads, &figures.counts);
+    figures.seconds = secondsSince(start);
+    return figures;
+}
+
+void printStepTimes(const PortResult& result, const PortFigures& port, uint32_t threads) {
+    std::printf("\nlistings  src %zu instruction lines, %zu labels; dst %zu instruction lines, %zu labels\n",
+                result.srcListing.lines.size(), result.srcListing.labels.size(), result.dstListing.lines.size(),
+                result.dstListing.labels.size());
+    std::printf("threads   %u (0 = automatic)\n", threads);
+    std::printf("step 1  parse listings and images   %9.3f s\n", result.parseSeconds);
+    std::printf("step 2  match subroutines           %9.3f s\n", result.matchSeconds);
+    std::printf("step 3  read the XDF                %9.3f s\n", result.xdfSeconds);
+    std::printf("step 4  code cross-references       %9.3f s\n", result.xrefSeconds);
+    std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
+    std::printf("total   runPort                     %9.3f s\n", port.seconds);
+    if (port.peakKb >= 0)
+        std::printf("peak resident memory                %9.1f MB\n", static_cast<double>(port.peakKb) / 1024.0);
+    else
+        std::printf("peak resident memory                not available on this platform\n");
+}
+
+bool sameMatches(const std::unordered_map<uint32_t, SubMatch>& a, const std::unordered_map<uint32_t, SubMatch>& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& entry : a) {
+        auto other = b.find(entry.first);
+        if (other == b.end()) return false;
+        const SubMatch& x = entry.second;
+        const SubMatch& y = other->second;
+        if (x.dstAddress != y.dstAddress || x.score != y.score || x.pass != y.pass || x.margin != y.margin ||
+            x.length != y.length || x.mutualBest != y.mutualBest || x.trusted != y.trusted)
+            return false;
+    }
+    return true;
+}
+
+void compareWithReference(const PortResult& result, uint32_t threads) {
+    const MatchingFigures fast = timeMatching(result, threads);
+    const auto start = Clock::now();
+    const auto src = reference::plainSubProfiles(result.srcListing, "Sub");
+    const auto dst = reference::plainSubProfiles(result.dstListing, "Sub");
+    const auto plain = reference::plainMatchSubroutines(src, dst, result.srcBin, result.dstBin, threads);
+    const double plainSeconds = secondsSince(start);
+    std::printf("\nsubroutine matching, profiles included: %.3f s; the plain matching of the tests: %.3f s; "
+                "%.0f times faster; same matches: %s\n",
+                fast.seconds, plainSeconds, plainSeconds / fast.seconds, sameMatches(fast.matches, plain) ? "yes" : "NO");
+}
+
+void printScalingRow(double factor, const PortResult& result, const PortFigures& port, const MatchingFigures& m) {
+    const uint64_t examined = m.counts.strict.examined + m.counts.relaxed.examined;
+    std::printf("x%-5g %8zu %8zu %9.3f %9.1f %10llu %10llu %9llu %9llu %9.3f %8.1f\n", factor,
+                result.srcListing.lines.size(), result.srcListing.labelsByName.count("Sub")
+                                                     ? result.srcListing.labelsByName.at("Sub").size()
+                                                     : size_t{0},
+                port.seconds, port.peakKb >= 0 ? static_cast<double>(port.peakKb) / 1024.0 : -1.0,
+                static_cast<unsigned long long>(m.counts.strict.examined),
+                static_cast<unsigned long long>(m.counts.strict.compared),
+                static_cast<unsigned long long>(m.counts.relaxed.examined),
+                static_cast<unsigned long long>(m.counts.relaxed.compared), m.seconds,
+                examined ? m.seconds * 1e9 / static_cast<double>(examined) : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     uint32_t threads = 0;
+    bool withReference = true;
+    bool scaling = false;
+    double factor = 1.0;
     std::string kept;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -62,48 +227,59 @@ int main(int argc, char** argv) {
             threads = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--keep" && i + 1 < argc) {
             kept = argv[++i];
+        } else if (arg == "--scale" && i + 1 < argc) {
+            factor = std::strtod(argv[++i], nullptr);
+        } else if (arg == "--no-reference") {
+            withReference = false;
+        } else if (arg == "--scaling") {
+            scaling = true;
         } else {
-            std::cerr << "Usage: " << argv[0] << " [--threads N] [--keep DIR]\n";
+            std::cerr << "Usage: " << argv[0]
+                      << " [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]\n";
             return 1;
         }
     }
     try {
-        const std::filesystem::path folder = kept.empty() ? freshFolder() : std::filesystem::path(kept);
         {
-            const auto start = std::chrono::steady_clock::now();
-            const scenario::Scenario made = scenario::makeScenario(scenario::benchConfig());
-            scenario::writeScenarioFiles(made, folder.string());
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("Generated pair: listings of %zu and %zu lines, images of %zu and %zu bytes, %zu definition "
-                        "addresses (%.2fs)\n",
-                        lineCount(made.srcListing), lineCount(made.dstListing), made.srcBin.size(), made.dstBin.size(),
-                        made.truth.size(), seconds);
+            PairFolder pair;
+            pair.folder = kept.empty() ? freshFolder() : std::filesystem::path(kept);
+            pair.keep = !kept.empty();
+            generate(factor, pair);
+            const scenario::ScenarioFiles files = scenario::scenarioFiles(pair.folder.string());
+            const PortInputs inputs = scenario::portInputs(files, threads);
+
+            size_t lines = 0;
+            listingFloorSeconds(files, lines);  // warms the file cache like the port's own first read
+            const double floor = listingFloorSeconds(files, lines);
+            PortResult result;
+            const PortFigures port = timePort(inputs, true, &result);
+            printStepTimes(result, port, threads);
+            std::printf("\nlisting stage %.3f s; reading both listings and cutting them into %zu lines %.4f s; "
+                        "ratio %.1f\n",
+                        result.parseSeconds, lines, floor, result.parseSeconds / floor);
+            if (withReference) compareWithReference(result, threads);
         }
-        const bool peakReset = resetPeakResident();
-
-        const scenario::ScenarioFiles files = scenario::scenarioFiles(folder.string());
-        const PortInputs inputs = scenario::portInputs(files, threads);
-        const auto start = std::chrono::steady_clock::now();
-        const PortResult result = runPort(inputs, [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
-        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const long peak = peakResidentKb();
-
-        std::printf("\nlistings  src %zu instruction lines, %zu labels; dst %zu instruction lines, %zu labels\n",
-                    result.srcListing.lines.size(), result.srcListing.labels.size(), result.dstListing.lines.size(),
-                    result.dstListing.labels.size());
-        std::printf("threads   %u (0 = automatic)\n", threads);
-        std::printf("step 1  parse listings and images   %9.3f s\n", result.parseSeconds);
-        std::printf("step 2  match subroutines           %9.3f s\n", result.matchSeconds);
-        std::printf("step 3  read the XDF                %9.3f s\n", result.xdfSeconds);
-        std::printf("step 4  code cross-references       %9.3f s\n", result.xrefSeconds);
-        std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
-        std::printf("total   runPort                     %9.3f s\n", total);
-        if (peak >= 0)
-            std::printf("peak resident memory                %9.1f MB%s\n", static_cast<double>(peak) / 1024.0,
-                        peakReset ? "" : " (includes the generator)");
-        else
-            std::printf("peak resident memory                not available on this platform\n");
-        if (kept.empty()) std::filesystem::remove_all(folder);
+        if (scaling) {
+            std::printf("\nscaling (threads %u; pass 1 also yields the reverse pass; a pair is examined when it "
+                        "passes the shared-pattern and length filters, compared when its LCS is computed)\n",
+                        threads);
+            std::printf("%-6s %8s %8s %9s %9s %10s %10s %9s %9s %9s %8s\n", "pair", "src ins", "src Sub",
+                        "port s", "peak MB", "p1 exam", "p1 comp", "p2 exam", "p2 comp", "match s", "ns/exam");
+            for (double f : {0.25, 0.5, 1.0, 2.0, 4.0}) {
+                PairFolder pair;
+                pair.folder = freshFolder();
+                {
+                    const scenario::Scenario made = scenario::makeScenario(scenario::scaledBenchConfig(f));
+                    scenario::writeScenarioFiles(made, pair.folder.string());
+                }
+                const PortInputs inputs = scenario::portInputs(scenario::scenarioFiles(pair.folder.string()), threads);
+                PortResult result;
+                const PortFigures port = timePort(inputs, false, &result);
+                const MatchingFigures matching = timeMatching(result, threads);
+                printScalingRow(f, result, port, matching);
+                std::fflush(stdout);
+            }
+        }
     } catch (const std::exception& failure) {
         std::cerr << "error: " << failure.what() << "\n";
         return 2;

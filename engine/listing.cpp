@@ -42,16 +42,35 @@ void recomputeLabelEnds(Listing& listing) {
     }
 }
 
+// The labels in ascending order as two flat arrays, for the many lookups of the
+// re-attribution: a search in contiguous memory instead of in the tree.
+struct LabelTable {
+    std::vector<uint32_t> addresses;
+    std::vector<char> isSub;
+};
+
+LabelTable flatLabels(const Listing& listing) {
+    LabelTable table;
+    table.addresses.reserve(listing.labels.size());
+    table.isSub.reserve(listing.labels.size());
+    for (const auto& entry : listing.labels) {
+        table.addresses.push_back(entry.first);
+        table.isSub.push_back(entry.second.name == "Sub");
+    }
+    return table;
+}
+
 // The routine that an instruction belongs to: the nearest label at or below it, when it is a "Sub".
-void reattribute(const Listing& listing, std::unordered_map<uint32_t, std::vector<XRef>>& map) {
+void reattribute(const LabelTable& labels, std::unordered_map<uint32_t, std::vector<XRef>>& map) {
+    const std::vector<uint32_t>& addresses = labels.addresses;
     for (auto& entry : map) {
         for (XRef& ref : entry.second) {
-            auto owner = listing.labels.find(ref.routine);
-            if (owner == listing.labels.end() || owner->second.name != "Sub") continue;
-            auto below = listing.labels.upper_bound(ref.instruction);
-            if (below == listing.labels.begin()) continue;
+            auto owner = std::lower_bound(addresses.begin(), addresses.end(), ref.routine);
+            if (owner == addresses.end() || *owner != ref.routine || !labels.isSub[owner - addresses.begin()]) continue;
+            auto below = std::upper_bound(addresses.begin(), addresses.end(), ref.instruction);
+            if (below == addresses.begin()) continue;
             --below;
-            if (below->second.name == "Sub") ref.routine = below->first;
+            if (labels.isSub[below - addresses.begin()]) ref.routine = *below;
         }
     }
 }
@@ -152,10 +171,22 @@ bool isFolder(const std::string& path) {
     }
 }
 
-// Whatever could be read is used; a read failure ends the file there.
+// Whatever could be read is used; a read failure ends the file there. A file
+// whose size is known is read in one block, without regrowing the text.
 std::string readWholeStream(std::istream& in) {
     std::string content;
-    std::vector<char> buffer(1 << 20);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+        content.resize(static_cast<std::size_t>(size));
+        in.read(&content[0], static_cast<std::streamsize>(size));
+        content.resize(static_cast<std::size_t>(in.gcount()));
+        if (static_cast<std::streamoff>(content.size()) < size) return content;  // cut short
+    } else {
+        in.clear();  // not seekable: read it in pieces
+    }
+    std::vector<char> buffer(1 << 16);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
@@ -239,11 +270,14 @@ void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
 void buildLineIndex(Listing& listing) {
     listing.lineAddresses.clear();
     listing.lineAddresses.reserve(listing.lines.size());
+    listing.lineIndex.reserve(listing.lines.size());
     for (std::size_t i = 0; i < listing.lines.size(); ++i) {
         listing.lineIndex[listing.lines[i].address] = static_cast<uint32_t>(i);
         listing.lineAddresses.push_back(listing.lines[i].address);
     }
-    std::sort(listing.lineAddresses.begin(), listing.lineAddresses.end());
+    // Listings are written in address order, so the list is usually sorted already.
+    if (!std::is_sorted(listing.lineAddresses.begin(), listing.lineAddresses.end()))
+        std::sort(listing.lineAddresses.begin(), listing.lineAddresses.end());
 }
 
 void splitSubsAtInnerReturns(Listing& listing) {
@@ -284,9 +318,10 @@ void splitSubsAtInnerReturns(Listing& listing) {
     std::sort(subList.begin(), subList.end());
     subList.erase(std::unique(subList.begin(), subList.end()), subList.end());
     recomputeLabelEnds(listing);
-    reattribute(listing, listing.symbolRefs);
-    reattribute(listing, listing.bracketRefs);
-    reattribute(listing, listing.immediateRefs);
+    const LabelTable labels = flatLabels(listing);
+    reattribute(labels, listing.symbolRefs);
+    reattribute(labels, listing.bracketRefs);
+    reattribute(labels, listing.immediateRefs);
 }
 
 void buildListingText(Listing& listing) {

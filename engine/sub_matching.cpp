@@ -115,6 +115,16 @@ uint32_t lcsFromMasks(const uint64_t* masks, uint32_t words, std::size_t n, cons
     return static_cast<uint32_t>(n) - ones;
 }
 
+// Lists up to this long are kept sorted while they fill.
+constexpr std::size_t kSortedListLimit = 16;
+
+// The score of a pair from its common length, computed as the plain similarity
+// computes it, so that the same double comes out.
+double candidateScore(uint32_t common, std::size_t ns, std::size_t nd, bool withBytes, double byteSim) {
+    const double sim = 2.0 * static_cast<double>(common) / static_cast<double>(ns + nd);
+    return withBytes ? 0.85 * sim + 0.15 * byteSim : sim;
+}
+
 uint32_t wordsFor(std::size_t n) { return static_cast<uint32_t>((n + 63) / 64); }
 
 // One past the highest pattern id of the profiles.
@@ -311,6 +321,10 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
     const bool withBytes = context.srcImage != nullptr && context.dstImage != nullptr;
     const std::size_t ns = src.patterns.size();
     const uint32_t words = wordsFor(ns);
+    const std::size_t K = context.K;
+    // Small lists are kept sorted as they fill, so that a candidate is compared with
+    // the K-th kept one instead of sorting every candidate at the end.
+    const bool keepSorted = K <= kSortedListLimit;
     buildMasks(src, scratch);
     for (uint32_t d : touched) {
         const int32_t count = shared[d];
@@ -320,18 +334,30 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
         const std::size_t nd = dst.patterns.size();
         if (!passesLengthGate(ns, nd, context.tolerance)) continue;
         ++scratch.counts.examined;
+        const double byteSim =
+            withBytes ? byteSimilarity(*context.srcImage, src.address, *context.dstImage, dst.address, ns, nd) : 0.0;
+        // The score can only grow with the common length, so the one of the longest
+        // possible common subsequence bounds it. A candidate whose bound is below
+        // both the K-th kept score and its destination's best reverse score cannot
+        // change either list: its comparison is skipped.
+        if (keepSorted && list.size() == K && K > 0) {
+            const double bound = candidateScore(static_cast<uint32_t>(std::min(ns, nd)), ns, nd, withBytes, byteSim);
+            const bool belowList = bound < list.back().score;
+            const bool belowReverse = !scratch.trackReverse || (scratch.reverseSource[d] != kNoReverse &&
+                                                                bound < scratch.reverseScore[d]);
+            if (belowList && belowReverse) continue;
+        }
         const uint32_t common = lcsFromMasks(scratch.masks.data(), words, ns, dst.patterns.data(), nd,
                                              scratch.slotOf.data(), scratch.vector.data());
         ++scratch.counts.compared;
-        // The same expression as the plain similarity, so the same double.
-        const double sim = 2.0 * static_cast<double>(common) / static_cast<double>(ns + nd);
-        double score = sim;
-        if (withBytes) {
-            const double byteSim =
-                byteSimilarity(*context.srcImage, src.address, *context.dstImage, dst.address, ns, nd);
-            score = 0.85 * sim + 0.15 * byteSim;
+        const double score = candidateScore(common, ns, nd, withBytes, byteSim);
+        const SubCandidate candidate{score, d};
+        if (!keepSorted) {
+            list.push_back(candidate);
+        } else if (list.size() < K || (K > 0 && candidateBefore(candidate, list.back()))) {
+            if (list.size() == K) list.pop_back();
+            list.insert(std::upper_bound(list.begin(), list.end(), candidate, candidateBefore), candidate);
         }
-        list.push_back(SubCandidate{score, d});
         if (scratch.trackReverse && reverseBetter(score, i, scratch.reverseScore[d], scratch.reverseSource[d])) {
             scratch.reverseScore[d] = score;
             scratch.reverseSource[d] = i;
@@ -339,10 +365,12 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
     }
     touched.clear();
     clearMasks(src, scratch);
-    // Score descending, ties by ascending destination index: a total order, so the
-    // order in which the destinations were touched does not matter.
-    std::sort(list.begin(), list.end(), candidateBefore);
-    if (list.size() > context.K) list.resize(context.K);
+    if (!keepSorted) {
+        // Score descending, ties by ascending destination index: a total order, so the
+        // order in which the destinations were touched does not matter.
+        std::sort(list.begin(), list.end(), candidateBefore);
+        if (list.size() > K) list.resize(K);
+    }
 }
 
 std::vector<std::vector<SubCandidate>> scoreSubCandidates(
