@@ -55,15 +55,22 @@ double contextSimilarity(const std::vector<ContextLine>& a, const std::vector<Co
     return lengthFactor * (0.55 * mnemonicRatio + 0.45 * valueMean);
 }
 
+ShapeLines shapeLines(const Listing& listing, uint32_t address, int32_t count) {
+    ShapeLines lines;
+    lines.after = contextLinesAfter(listing, address, count);
+    lines.before = contextLinesBefore(listing, address, std::min(count, 4));
+    return lines;
+}
+
+double shapeSimilarity(const ShapeLines& src, const ShapeLines& dst) {
+    const double after = contextSimilarity(src.after, dst.after);
+    if (src.before.empty() || dst.before.empty()) return after;
+    return 0.5 * after + 0.5 * contextSimilarity(src.before, dst.before);
+}
+
 double codeShapeSimilarity(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
                            uint32_t dstAddress, int32_t count) {
-    const double after = contextSimilarity(contextLinesAfter(srcListing, srcAddress, count),
-                                           contextLinesAfter(dstListing, dstAddress, count));
-    const int32_t k = std::min(count, 4);
-    const std::vector<ContextLine> srcBefore = contextLinesBefore(srcListing, srcAddress, k);
-    const std::vector<ContextLine> dstBefore = contextLinesBefore(dstListing, dstAddress, k);
-    if (srcBefore.empty() || dstBefore.empty()) return after;
-    return 0.5 * after + 0.5 * contextSimilarity(srcBefore, dstBefore);
+    return shapeSimilarity(shapeLines(srcListing, srcAddress, count), shapeLines(dstListing, dstAddress, count));
 }
 
 std::string checkNotInCode(const Listing& dstListing, uint32_t address) {
@@ -101,8 +108,8 @@ bool isDecisiveShape(double score, double other) {
     return (score >= 0.75 && lead >= 0.15) || (score >= 0.55 && lead >= 0.2);
 }
 
-ShapeContender bestLabelContender(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
-                                  uint32_t base, const std::vector<uint32_t>& dstDataLabels,
+ShapeContender bestLabelContender(const ShapeLines& source, const Listing& dstListing, uint32_t base,
+                                  const std::vector<uint32_t>& dstDataLabels, const std::vector<ShapeLines>* labelLines,
                                   const std::vector<uint32_t>& skip, ShapeContender start) {
     constexpr uint32_t kWindow = 8192;
     const uint32_t lo = base > kWindow ? base - kWindow : 0;
@@ -116,7 +123,9 @@ ShapeContender bestLabelContender(const Listing& srcListing, uint32_t srcAddress
         const uint32_t label = *it;
         if (label == base) continue;
         if (std::find(skip.begin(), skip.end(), label) != skip.end()) continue;
-        const double shape = codeShapeSimilarity(srcListing, srcAddress, dstListing, label, 8);
+        const std::size_t at = static_cast<std::size_t>(it - dstDataLabels.begin());
+        const double shape = labelLines != nullptr ? shapeSimilarity(source, (*labelLines)[at])
+                                                   : shapeSimilarity(source, shapeLines(dstListing, label, 8));
         if (shape > best.score) {
             best.found = true;
             best.address = label;
@@ -126,10 +135,27 @@ ShapeContender bestLabelContender(const Listing& srcListing, uint32_t srcAddress
     return best;
 }
 
+ShapeContender bestLabelContender(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
+                                  uint32_t base, const std::vector<uint32_t>& dstDataLabels,
+                                  const std::vector<uint32_t>& skip, ShapeContender start) {
+    return bestLabelContender(shapeLines(srcListing, srcAddress, 8), dstListing, base, dstDataLabels, nullptr, skip,
+                              start);
+}
+
+std::vector<ShapeLines> dataLabelShapeLines(const Listing& dstListing, const std::vector<uint32_t>& dstDataLabels) {
+    std::vector<ShapeLines> lines;
+    lines.reserve(dstDataLabels.size());
+    for (uint32_t label : dstDataLabels) lines.push_back(shapeLines(dstListing, label, 8));
+    return lines;
+}
+
 void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Listing& dstListing,
-                         uint32_t srcAddress, const std::vector<uint32_t>& dstDataLabels) {
+                         uint32_t srcAddress, const std::vector<uint32_t>& dstDataLabels,
+                         const std::vector<ShapeLines>* labelLines) {
     const uint32_t b = result.dstAddress;
-    auto shape = [&](uint32_t address) { return codeShapeSimilarity(srcListing, srcAddress, dstListing, address, 8); };
+    // The source side is the same for every comparison: read once.
+    const ShapeLines source = shapeLines(srcListing, srcAddress, 8);
+    auto shape = [&](uint32_t address) { return shapeSimilarity(source, shapeLines(dstListing, address, 8)); };
     const double sB = shape(b);
 
     bool hasC1 = false;
@@ -196,7 +222,7 @@ void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Li
         candidateAddresses.reserve(result.candidates.size());
         for (const Candidate& c : result.candidates) candidateAddresses.push_back(c.address);
         const ShapeContender contender =
-            bestLabelContender(srcListing, srcAddress, dstListing, b, dstDataLabels, candidateAddresses, start);
+            bestLabelContender(source, dstListing, b, dstDataLabels, labelLines, candidateAddresses, start);
         if (contender.found && sB < 0.4 && contender.score >= 0.75 && contender.score - sB >= 0.3) {
             result.confidence = 3;
             result.notes.push_back("NOTE: DATA-PATTERN CONFLICT - code evidence points to " + formatHex(b) +

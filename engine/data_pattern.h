@@ -15,6 +15,17 @@ double contextSimilarity(const std::vector<ContextLine>& a, const std::vector<Co
 // before the address, up to min(count, 4) of those.
 double codeShapeSimilarity(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
                            uint32_t dstAddress, int32_t count);
+// The context lines that codeShapeSimilarity compares, read once for many comparisons:
+// up to count lines from the address on, and up to min(count, 4) before it.
+struct ShapeLines {
+    std::vector<ContextLine> after;
+    std::vector<ContextLine> before;
+};
+ShapeLines shapeLines(const Listing& listing, uint32_t address, int32_t count);
+// codeShapeSimilarity of the two addresses whose lines these are.
+double shapeSimilarity(const ShapeLines& src, const ShapeLines& dst);
+// The lines of every destination data label (count 8), in the order of the list.
+std::vector<ShapeLines> dataLabelShapeLines(const Listing& dstListing, const std::vector<uint32_t>& dstDataLabels);
 
 // Warning texts; empty means plausible.
 std::string checkNotInCode(const Listing& dstListing, uint32_t address);
@@ -36,11 +47,18 @@ struct ShapeContender {
 ShapeContender bestLabelContender(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
                                   uint32_t base, const std::vector<uint32_t>& dstDataLabels,
                                   const std::vector<uint32_t>& skip, ShapeContender start);
+// The same from the source's lines (count 8) and, when given, the lines of every
+// data label as dataLabelShapeLines reads them.
+ShapeContender bestLabelContender(const ShapeLines& source, const Listing& dstListing, uint32_t base,
+                                  const std::vector<uint32_t>& dstDataLabels, const std::vector<ShapeLines>* labelLines,
+                                  const std::vector<uint32_t>& skip, ShapeContender start);
 
 // Runs on a freshly graded result with a destination and code 0, 1, 2, 3, 4 or 9:
 // may reorder its candidates, move dstAddress, set code 3 or 9 and add notes.
+// labelLines, when given, holds dataLabelShapeLines of dstDataLabels.
 void runDataPatternCheck(AddrResult& result, const Listing& srcListing, const Listing& dstListing,
-                         uint32_t srcAddress, const std::vector<uint32_t>& dstDataLabels);
+                         uint32_t srcAddress, const std::vector<uint32_t>& dstDataLabels,
+                         const std::vector<ShapeLines>* labelLines = nullptr);
 // Settles a REVIEW result whose winning reference read two ways, when those two
 // readings dominate every other candidate.
 void runConflictPairTieBreak(AddrResult& result, const Listing& srcListing, const Listing& dstListing,

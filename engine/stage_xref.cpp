@@ -36,7 +36,9 @@ void runXrefStage(PortResult& result, PortStageData& data, const LogCallback& lo
 
     const uint32_t count = static_cast<uint32_t>(result.uniqueAddresses.size());
     std::vector<AddrResult> slots(count);
-    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, slots};
+    // Many addresses look at the same labels near their candidates: their lines are read once.
+    const std::vector<ShapeLines> labelLines = dataLabelShapeLines(result.dstListing, data.dstDataLabels);
+    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots};
     parallelFor(count, [&context](uint32_t i) { resolveAddressByCodeXrefs(context, i); }, data.threads);
 
     // Merged in index order on this thread, so the outcome does not depend on the workers.

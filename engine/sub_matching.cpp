@@ -25,6 +25,22 @@ std::size_t bytesFrom(const std::vector<uint8_t>& image, uint32_t start) {
     return start < image.size() ? image.size() - start : 0;
 }
 
+// Bits of a 64-bit word, without relying on a processor instruction.
+uint32_t bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Zero bytes of a word: the high bit of each byte is set exactly where the byte is 0
+// (the addition cannot carry from one byte into the next).
+uint32_t zeroBytes(uint64_t x) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return bitCount(t);
+}
+
 double byteSimilarity(const std::vector<uint8_t>& src, uint32_t srcStart, const std::vector<uint8_t>& dst,
                       uint32_t dstStart, std::size_t ns, std::size_t nd) {
     std::size_t n = std::min<std::size_t>({2 * ns, 2 * nd, 64});
@@ -32,9 +48,19 @@ double byteSimilarity(const std::vector<uint8_t>& src, uint32_t srcStart, const 
     const std::size_t dstAvail = bytesFrom(dst, dstStart);
     if (n > srcAvail || n > dstAvail) n = std::min(srcAvail, dstAvail);
     if (n == 0) return 0.0;
+    const uint8_t* a = src.data() + srcStart;
+    const uint8_t* b = dst.data() + dstStart;
+    // Equal bytes eight at a time: an equal byte is a zero byte of the exclusive or.
     std::size_t same = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        if (src[srcStart + k] == dst[dstStart + k]) ++same;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        same += zeroBytes(x ^ y);
+    }
+    for (; k < n; ++k) same += a[k] == b[k];
     return static_cast<double>(same) / static_cast<double>(n);
 }
 
@@ -67,12 +93,27 @@ void fillMarginsAndLengths(const std::vector<SubProfile>& srcProfiles,
 }
 
 
-// Bits of a 64-bit word, without relying on a processor instruction.
-uint32_t bitCount(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+// Zero bits among the first n of a bit vector: the common length.
+uint32_t commonLength(const uint64_t* vector, std::size_t n) {
+    uint32_t ones = 0;
+    const std::size_t full = n / 64;
+    for (std::size_t w = 0; w < full; ++w) ones += bitCount(vector[w]);
+    if (n % 64 != 0) ones += bitCount(vector[full] & ((1ull << (n % 64)) - 1));
+    return static_cast<uint32_t>(n) - ones;
+}
+
+// One step of the recurrence over the words of the vector, the addition carried
+// from word to word.
+inline void lcsStep(uint64_t* v, const uint64_t* row, uint32_t words) {
+    uint64_t carry = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t x = v[w];
+        const uint64_t u = x & row[w];
+        const uint64_t partial = x + u;
+        const uint64_t sum = partial + carry;
+        carry = (partial < x) | (sum < partial);
+        v[w] = sum | (x - u);
+    }
 }
 
 // Masks of one sequence a: for each distinct element a row of words with bit k
@@ -86,33 +127,42 @@ uint32_t bitCount(uint64_t x) {
 uint32_t lcsFromMasks(const uint64_t* masks, uint32_t words, std::size_t n, const uint32_t* b, std::size_t m,
                       const uint32_t* slotOf, uint64_t* vector) {
     if (n == 0 || m == 0) return 0;
-    if (words == 1) {
-        uint64_t v = ~0ull;
-        for (std::size_t j = 0; j < m; ++j) {
-            const uint64_t u = v & masks[slotOf[b[j]]];
-            v = (v + u) | (v - u);
-        }
-        const uint64_t used = n == 64 ? ~0ull : (1ull << n) - 1;
-        return static_cast<uint32_t>(n) - bitCount(v & used);
-    }
     for (uint32_t w = 0; w < words; ++w) vector[w] = ~0ull;
-    for (std::size_t j = 0; j < m; ++j) {
-        const uint64_t* row = masks + static_cast<std::size_t>(slotOf[b[j]]) * words;
-        uint64_t carry = 0;
-        for (uint32_t w = 0; w < words; ++w) {
-            const uint64_t v = vector[w];
-            const uint64_t u = v & row[w];
-            const uint64_t partial = v + u;
-            const uint64_t sum = partial + carry;
-            carry = (partial < v) | (sum < partial);
-            vector[w] = sum | (v - u);
-        }
+    for (std::size_t j = 0; j < m; ++j) lcsStep(vector, masks + static_cast<std::size_t>(slotOf[b[j]]) * words, words);
+    return commonLength(vector, n);
+}
+
+// lcsFromMasks for P destinations against the same source masks of W words at once:
+// the steps of different destinations do not depend on each other, so the
+// processor overlaps them, where one alone would wait on every step.
+template <uint32_t W, uint32_t P>
+void lcsBatch(const uint64_t* masks, std::size_t n, const uint32_t* slotOf, const SubProfile* const* dst,
+              uint32_t* out) {
+    uint64_t v[P][W];
+    std::size_t shortest = dst[0]->patterns.size();
+    for (uint32_t p = 0; p < P; ++p) {
+        for (uint32_t w = 0; w < W; ++w) v[p][w] = ~0ull;
+        shortest = std::min(shortest, dst[p]->patterns.size());
     }
-    uint32_t ones = 0;
-    const std::size_t full = n / 64;
-    for (std::size_t w = 0; w < full; ++w) ones += bitCount(vector[w]);
-    if (n % 64 != 0) ones += bitCount(vector[full] & ((1ull << (n % 64)) - 1));
-    return static_cast<uint32_t>(n) - ones;
+    for (std::size_t j = 0; j < shortest; ++j)
+        for (uint32_t p = 0; p < P; ++p)
+            lcsStep(v[p], masks + static_cast<std::size_t>(slotOf[dst[p]->patterns[j]]) * W, W);
+    for (uint32_t p = 0; p < P; ++p) {
+        const std::vector<uint32_t>& b = dst[p]->patterns;
+        for (std::size_t j = shortest; j < b.size(); ++j)
+            lcsStep(v[p], masks + static_cast<std::size_t>(slotOf[b[j]]) * W, W);
+        out[p] = commonLength(v[p], n);
+    }
+}
+
+// Common lengths of the source, whose masks of W words the scratch holds, with each
+// of count destinations.
+template <uint32_t W, uint32_t P>
+void lcsAll(const SubScoringScratch& scratch, std::size_t n, const SubProfile* const* dst, std::size_t count,
+            uint32_t* out) {
+    std::size_t k = 0;
+    for (; k + P <= count; k += P) lcsBatch<W, P>(scratch.masks.data(), n, scratch.slotOf.data(), dst + k, out + k);
+    for (; k < count; ++k) lcsBatch<W, 1>(scratch.masks.data(), n, scratch.slotOf.data(), dst + k, out + k);
 }
 
 // Lists up to this long are kept sorted while they fill.
@@ -173,6 +223,60 @@ void prepareScratch(SubScoringScratch& scratch, std::size_t dstCount, uint32_t l
     scratch.counts = SubScoringCounts();
 }
 
+// Lists in scratch.touched every destination that shares at least minShared of the
+// source's distinct patterns through the index. With the index as bits and a
+// threshold of one or two, the counts are kept as two bit planes (at least once,
+// at least twice), a word of destinations at a time; otherwise they are counted.
+void gatherCandidates(const SubScoringContext& context, SubScoringScratch& scratch, const SubProfile& src) {
+    std::vector<uint32_t>& touched = scratch.touched;
+    touched.clear();
+    const PatternIndex& index = context.index;
+    if (context.bits != nullptr && context.minShared <= 2) {
+        const DestinationBits& bits = *context.bits;
+        const uint32_t words = bits.words;
+        scratch.once.assign(words, 0);
+        scratch.twice.assign(words, 0);
+        uint64_t* once = scratch.once.data();
+        uint64_t* twice = scratch.twice.data();
+        for (uint32_t pattern : src.distinctPatterns) {
+            if (pattern >= index.size()) continue;
+            const int32_t row = bits.rowOf[pattern];
+            if (row >= 0) {
+                const uint64_t* holders = bits.rows.data() + static_cast<std::size_t>(row) * words;
+                for (uint32_t w = 0; w < words; ++w) {
+                    twice[w] |= once[w] & holders[w];
+                    once[w] |= holders[w];
+                }
+            } else {
+                for (uint32_t d : index[pattern]) {
+                    const uint64_t bit = 1ull << (d % 64);
+                    twice[d / 64] |= once[d / 64] & bit;
+                    once[d / 64] |= bit;
+                }
+            }
+        }
+        const uint64_t* chosen = context.minShared <= 1 ? once : twice;
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t x = chosen[w]; x != 0; x &= x - 1)
+                touched.push_back(w * 64 + static_cast<uint32_t>(__builtin_ctzll(x)));
+        return;
+    }
+    // Counts in a flat array, with the touched destinations listed so that only
+    // they are read and cleared.
+    std::vector<int32_t>& shared = scratch.shared;
+    std::vector<uint32_t>& counted = scratch.spare;
+    counted.clear();
+    for (uint32_t pattern : src.distinctPatterns) {
+        if (pattern >= index.size()) continue;
+        for (uint32_t d : index[pattern])
+            if (shared[d]++ == 0) counted.push_back(d);
+    }
+    for (uint32_t d : counted) {
+        if (shared[d] >= context.minShared) touched.push_back(d);
+        shared[d] = 0;
+    }
+}
+
 // Runs scoreOneSubroutine over every source profile; with trackReverse, merges the
 // workers' reverse candidates into reverse (one source index per destination).
 void runScoring(const SubScoringContext& context, uint32_t threads, bool trackReverse,
@@ -180,10 +284,13 @@ void runScoring(const SubScoringContext& context, uint32_t threads, bool trackRe
     const uint32_t count = static_cast<uint32_t>(context.srcProfiles.size());
     const uint32_t workers = parallelWorkerCount(count, threads);
     const uint32_t limit = std::max(patternLimit(context.srcProfiles), patternLimit(context.dstProfiles));
+    const DestinationBits bits = destinationBits(context.index, context.dstProfiles.size());
+    SubScoringContext withBits = context;
+    withBits.bits = &bits;
     std::vector<SubScoringScratch> scratch(workers);
     for (SubScoringScratch& one : scratch) prepareScratch(one, context.dstProfiles.size(), limit, trackReverse);
     parallelForWorkers(
-        count, [&context, &scratch](uint32_t worker, uint32_t i) { scoreOneSubroutine(context, scratch[worker], i); },
+        count, [&withBits, &scratch](uint32_t worker, uint32_t i) { scoreOneSubroutine(withBits, scratch[worker], i); },
         threads);
     if (counts != nullptr) {
         *counts = SubScoringCounts();
@@ -207,6 +314,27 @@ void runScoring(const SubScoringContext& context, uint32_t threads, bool trackRe
 }
 
 } // namespace
+
+DestinationBits destinationBits(const PatternIndex& index, std::size_t dstCount) {
+    DestinationBits bits;
+    bits.words = static_cast<uint32_t>((dstCount + 63) / 64);
+    bits.rowOf.assign(index.size(), -1);
+    // A row costs a word per 64 destinations, a list an element per holder: a row
+    // pays only for patterns held by more destinations than it has words.
+    int32_t rows = 0;
+    for (const std::vector<uint32_t>& holders : index)
+        if (holders.size() > bits.words) ++rows;
+    bits.rows.assign(static_cast<std::size_t>(rows) * bits.words, 0);
+    int32_t next = 0;
+    for (std::size_t p = 0; p < index.size(); ++p) {
+        if (index[p].size() <= bits.words) continue;
+        bits.rowOf[p] = next;
+        uint64_t* row = bits.rows.data() + static_cast<std::size_t>(next) * bits.words;
+        for (uint32_t d : index[p]) row[d / 64] |= 1ull << (d % 64);
+        ++next;
+    }
+    return bits;
+}
 
 uint32_t internPattern(PatternTable& table, const std::string& pattern) {
     auto found = table.ids.find(pattern);
@@ -306,51 +434,50 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
     list.clear();
     if (flagged(context.skip, i)) return;
     const SubProfile& src = context.srcProfiles[i];
+    const std::size_t ns = src.patterns.size();
 
-    // Shared counts in a flat array, with the touched destinations listed so that
-    // only they are read and cleared.
-    std::vector<int32_t>& shared = scratch.shared;
-    std::vector<uint32_t>& touched = scratch.touched;
-    touched.clear();
-    for (uint32_t pattern : src.distinctPatterns) {
-        if (pattern >= context.index.size()) continue;
-        for (uint32_t d : context.index[pattern])
-            if (shared[d]++ == 0) touched.push_back(d);
+    gatherCandidates(context, scratch, src);
+    std::vector<const SubProfile*>& examined = scratch.examined;
+    std::vector<uint32_t>& indices = scratch.examinedIndices;
+    examined.clear();
+    indices.clear();
+    for (uint32_t d : scratch.touched) {
+        const SubProfile& dst = context.dstProfiles[d];
+        if (!passesLengthGate(ns, dst.patterns.size(), context.tolerance)) continue;
+        examined.push_back(&dst);
+        indices.push_back(d);
     }
+    scratch.counts.examined += examined.size();
+    scratch.counts.compared += examined.size();
+    if (examined.empty()) return;
+
+    const uint32_t words = wordsFor(ns);
+    buildMasks(src, scratch);
+    std::vector<uint32_t>& common = scratch.common;
+    common.resize(examined.size());
+    switch (words) {
+    case 1: lcsAll<1, 4>(scratch, ns, examined.data(), examined.size(), common.data()); break;
+    case 2: lcsAll<2, 2>(scratch, ns, examined.data(), examined.size(), common.data()); break;
+    case 3: lcsAll<3, 2>(scratch, ns, examined.data(), examined.size(), common.data()); break;
+    default:
+        for (std::size_t k = 0; k < examined.size(); ++k)
+            common[k] = lcsFromMasks(scratch.masks.data(), words, ns, examined[k]->patterns.data(),
+                                     examined[k]->patterns.size(), scratch.slotOf.data(), scratch.vector.data());
+    }
+    clearMasks(src, scratch);
 
     const bool withBytes = context.srcImage != nullptr && context.dstImage != nullptr;
-    const std::size_t ns = src.patterns.size();
-    const uint32_t words = wordsFor(ns);
     const std::size_t K = context.K;
     // Small lists are kept sorted as they fill, so that a candidate is compared with
     // the K-th kept one instead of sorting every candidate at the end.
     const bool keepSorted = K <= kSortedListLimit;
-    buildMasks(src, scratch);
-    for (uint32_t d : touched) {
-        const int32_t count = shared[d];
-        shared[d] = 0;
-        if (count < context.minShared) continue;
-        const SubProfile& dst = context.dstProfiles[d];
+    for (std::size_t k = 0; k < examined.size(); ++k) {
+        const SubProfile& dst = *examined[k];
+        const uint32_t d = indices[k];
         const std::size_t nd = dst.patterns.size();
-        if (!passesLengthGate(ns, nd, context.tolerance)) continue;
-        ++scratch.counts.examined;
         const double byteSim =
             withBytes ? byteSimilarity(*context.srcImage, src.address, *context.dstImage, dst.address, ns, nd) : 0.0;
-        // The score can only grow with the common length, so the one of the longest
-        // possible common subsequence bounds it. A candidate whose bound is below
-        // both the K-th kept score and its destination's best reverse score cannot
-        // change either list: its comparison is skipped.
-        if (keepSorted && list.size() == K && K > 0) {
-            const double bound = candidateScore(static_cast<uint32_t>(std::min(ns, nd)), ns, nd, withBytes, byteSim);
-            const bool belowList = bound < list.back().score;
-            const bool belowReverse = !scratch.trackReverse || (scratch.reverseSource[d] != kNoReverse &&
-                                                                bound < scratch.reverseScore[d]);
-            if (belowList && belowReverse) continue;
-        }
-        const uint32_t common = lcsFromMasks(scratch.masks.data(), words, ns, dst.patterns.data(), nd,
-                                             scratch.slotOf.data(), scratch.vector.data());
-        ++scratch.counts.compared;
-        const double score = candidateScore(common, ns, nd, withBytes, byteSim);
+        const double score = candidateScore(common[k], ns, nd, withBytes, byteSim);
         const SubCandidate candidate{score, d};
         if (!keepSorted) {
             list.push_back(candidate);
@@ -363,11 +490,9 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
             scratch.reverseSource[d] = i;
         }
     }
-    touched.clear();
-    clearMasks(src, scratch);
     if (!keepSorted) {
         // Score descending, ties by ascending destination index: a total order, so the
-        // order in which the destinations were touched does not matter.
+        // order in which the destinations came does not matter.
         std::sort(list.begin(), list.end(), candidateBefore);
         if (list.size() > K) list.resize(K);
     }

@@ -48,11 +48,21 @@ double lcsSimilarity(const std::vector<std::string>& a, const std::vector<std::s
 uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
 // How much exact work a scoring loop did: pairs that passed the shared-pattern
-// and length filters, and of those, the ones whose LCS was computed.
+// and length filters, and of those, the ones whose LCS was computed (all of
+// them: no bound is sharp enough to skip any).
 struct SubScoringCounts {
     uint64_t examined = 0;
     uint64_t compared = 0;
 };
+
+// The pattern index as bit rows over the destination profiles, for the patterns
+// held by more destinations than a row has words; the others stay lists.
+struct DestinationBits {
+    uint32_t words = 0;          // per row: ceil(destination count / 64)
+    std::vector<int32_t> rowOf;  // by pattern id: its row, or -1
+    std::vector<uint64_t> rows;
+};
+DestinationBits destinationBits(const PatternIndex& index, std::size_t dstCount);
 
 // Everything one scoring loop reads, and the lists it writes (one per source profile).
 struct SubScoringContext {
@@ -66,12 +76,19 @@ struct SubScoringContext {
     const std::vector<uint8_t>* dstImage;
     const std::vector<bool>* skip;          // flags over srcProfiles, or nullptr
     std::vector<std::vector<SubCandidate>>& lists;
+    const DestinationBits* bits = nullptr;  // the index as bits; without them shared patterns are counted
 };
 
 // Per-worker scratch of the scoring loop, reused from one source routine to the next.
 struct SubScoringScratch {
     std::vector<int32_t> shared;     // by destination index; zero between calls
-    std::vector<uint32_t> touched;   // destinations with a non-zero count
+    std::vector<uint64_t> once;      // destinations sharing at least one pattern, as bits
+    std::vector<uint64_t> twice;     // ... at least two
+    std::vector<uint32_t> touched;   // the destinations that share enough patterns
+    std::vector<uint32_t> spare;     // reused list of counted destinations
+    std::vector<const SubProfile*> examined;  // the candidates that pass the length gate
+    std::vector<uint32_t> examinedIndices;    // ... and their destination indices
+    std::vector<uint32_t> common;             // ... and their common lengths
     std::vector<uint32_t> slotOf;    // by pattern id: row of the source's masks; zero between calls
     std::vector<uint64_t> masks;     // row 0 is all zeros, then one row per distinct source pattern
     std::vector<uint64_t> vector;    // the LCS bit vector

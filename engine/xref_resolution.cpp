@@ -353,7 +353,8 @@ void resolveAddressByCodeXrefs(const ResolutionContext& context, uint32_t index)
     const ConfidenceCode code = result.confidence;
     if (result.dstAddress != 0 &&
         (code == 0 || code == 1 || code == 2 || code == 3 || code == 4 || code == 9))
-        runDataPatternCheck(result, port.srcListing, port.dstListing, address, context.dstDataLabels);
+        runDataPatternCheck(result, port.srcListing, port.dstListing, address, context.dstDataLabels,
+                            &context.dataLabelLines);
     if (result.confidence == 3 && result.dstAddress != 0)
         runConflictPairTieBreak(result, port.srcListing, port.dstListing, address);
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data_pattern.h"
 #include "records.h"
 
 // What every resolution reads (shared, never written during the loop) and the slots it writes.
@@ -14,6 +15,7 @@ struct ResolutionContext {
     const std::unordered_map<uint32_t, int32_t>& expectedSize;
     const std::unordered_map<uint32_t, std::string>& tagOf;
     const std::vector<uint32_t>& dstDataLabels;
+    const std::vector<ShapeLines>& dataLabelLines;  // dataLabelShapeLines of dstDataLabels
     std::vector<AddrResult>& slots;  // one per element of port.uniqueAddresses
 };
 

@@ -35,8 +35,9 @@ std::vector<uint32_t> dataLabelsOf(const Listing& listing) {
 AddrResult resolve(World& w, uint32_t address) {
     w.port.uniqueAddresses = {address};
     const std::vector<uint32_t> labels = dataLabelsOf(w.port.dstListing);
+    const std::vector<ShapeLines> labelLines = dataLabelShapeLines(w.port.dstListing, labels);
     std::vector<AddrResult> slots(1);
-    const ResolutionContext context{w.port, w.sizes, w.tags, labels, slots};
+    const ResolutionContext context{w.port, w.sizes, w.tags, labels, labelLines, slots};
     resolveAddressByCodeXrefs(context, 0);
     return slots[0];
 }
