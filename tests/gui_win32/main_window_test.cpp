@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "layout.h"
 #include "log_text.h"
 #include "port.h"
+#include "port_worker.h"
 #include "test_support.h"
 #include "tiny_port_inputs.h"
 
@@ -335,6 +337,33 @@ TEST_F(MainWindowTest, AnUnwritableFolderWarnsAtEveryMoment) {
     guitest::pumpPending();
     EXPECT_EQ(gui.text(IDC_LOG), start + warning + warning);
     EXPECT_FALSE(gui.state().lastSavedValid);
+}
+
+TEST_F(MainWindowTest, TheLogKeepsEveryLineOfALongSession) {
+    // Far beyond the edit control's default limit of 30,000 characters, then
+    // warnings: every line must still reach the panel.
+    writeFile(appData.path.string() + "\\Orvelle", "in the way");
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    std::string expected = gui.text(IDC_LOG);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string line = "line " + std::to_string(i) + " " + std::string(64, static_cast<char>('a' + i % 26));
+        appendLog(gui.state(), line);
+        expected += line + "\r\n";
+    }
+    ASSERT_GT(expected.size(), 100000u);
+    for (int i = 0; i < 4; ++i) {
+        SetFocus(gui.control(IDC_XDF_PATH));
+        SetFocus(gui.control(IDC_SEARCH));
+        guitest::pumpPending();
+        expected += "WARNING: settings NOT saved (box lost focus) - could not open for write: " + settingsPath() + "\r\n";
+    }
+    const std::string log = gui.text(IDC_LOG);
+    EXPECT_EQ(log.size(), expected.size());
+    // The whole text is too long for a useful failure message; show where it parts.
+    const size_t parts = static_cast<size_t>(std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first - log.begin());
+    EXPECT_TRUE(log == expected) << "first difference at " << parts << ": "
+                                 << expected.substr(parts < 80 ? 0 : parts - 80, 160);
 }
 
 TEST_F(MainWindowTest, RunPortWithAnEmptyBoxAsksForAllFiveButSavesFirst) {
