@@ -171,8 +171,8 @@ ReuseCounts applySavedMappings(PortResult& result, const std::vector<SavedMappin
         } else {
             addr.dstAddress = record.dstAddress;
             addr.confidence = 7;
-            // A later MANUAL line for the same address wins over an earlier NA line.
-            addr.notApplicable = false;
+            // The not-applicable mark of an earlier NA line stays: such a row
+            // is written back as a MANUAL line all the same.
             addr.notes.assign(1, kRestoredNote);
             const bool known = std::any_of(addr.candidates.begin(), addr.candidates.end(),
                                            [&](const Candidate& c) { return c.address == record.dstAddress; });

@@ -1,7 +1,9 @@
 #include "settings.h"
 
-#include <cstdio>
+#include <exception>
 #include <fstream>
+
+#include "safe_file.h"
 
 bool samePaths(const InputPaths& a, const InputPaths& b) {
     return a.xdfPath == b.xdfPath && a.srcBinPath == b.srcBinPath && a.srcListingPath == b.srcListingPath &&
@@ -48,42 +50,33 @@ bool settingsFileExists(const std::string& path) {
 
 namespace {
 
-// Puts the new file in place of the old one. Where rename cannot replace an
-// existing file (the Windows C runtime), the old one goes first.
-bool replaceFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    std::remove(to.c_str());
-    return std::rename(from.c_str(), to.c_str()) == 0;
+// The bytes a text-mode stream writes for these lines: Windows stores every
+// line feed as CR LF.
+std::string textModeBytes(const std::string& text) {
+#ifdef _WIN32
+    std::string bytes;
+    for (char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+#else
+    return text;
+#endif
 }
 
 } // namespace
 
 bool writeSettingsVerified(const std::string& path, const InputPaths& paths, std::string& error) {
-    // Written beside the file first, so that a failed write leaves the old
-    // settings intact.
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::out | std::ios::trunc);
-        if (!out.is_open()) {
-            error = "could not open for write: " + path;
-            return false;
-        }
-        out << paths.xdfPath << '\n'
-            << paths.srcBinPath << '\n'
-            << paths.srcListingPath << '\n'
-            << paths.dstBinPath << '\n'
-            << paths.dstListingPath << '\n';
-        out.flush();
-        out.close();
-        if (out.fail()) {
-            std::remove(temp.c_str());
-            error = "write failed partway through: " + path;
-            return false;
-        }
-    }
-    if (!replaceFile(temp, path)) {
-        std::remove(temp.c_str());
-        error = "could not open for write: " + path;
+    const std::string text = paths.xdfPath + '\n' + paths.srcBinPath + '\n' + paths.srcListingPath + '\n' +
+                             paths.dstBinPath + '\n' + paths.dstListingPath + '\n';
+    // A temporary file in the same folder replaces the old one at once, so a
+    // failure at any step leaves the old settings whole.
+    try {
+        writeFileSafely(path, textModeBytes(text));
+    } catch (const std::exception& e) {
+        const bool cannotOpen = std::string(e.what()).rfind("cannot open output file: ", 0) == 0;
+        error = (cannotOpen ? "could not open for write: " : "write failed partway through: ") + path;
         return false;
     }
     const InputPaths readBack = loadSettings(path);

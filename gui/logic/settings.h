@@ -30,8 +30,9 @@ InputPaths loadSettings(const std::string& path);
 // True when the file at path can be opened for reading.
 bool settingsFileExists(const std::string& path);
 
-// Writes the five paths, reads them back and compares. On failure returns
-// false with the reason in error.
+// Writes the five paths through a temporary file in the same folder that then
+// replaces the old file, reads them back and compares. On failure returns
+// false with the reason in error; the old file is then left as it was.
 bool writeSettingsVerified(const std::string& path, const InputPaths& paths, std::string& error);
 
 // The log lines of the settings file.

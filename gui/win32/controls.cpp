@@ -82,6 +82,9 @@ void createControls(MainWindowState& s) {
     s.runPortButton = makeButton(s, IDC_RUN_PORT, "Run Port");
     s.logPanel = makeEdit(s, IDC_LOG, ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL);
     SendMessageA(s.logPanel, WM_SETFONT, reinterpret_cast<WPARAM>(s.monoFont), TRUE);
+    // The log is never trimmed; at the default limit the edit control would
+    // silently drop every later line.
+    SendMessageA(s.logPanel, EM_SETLIMITTEXT, 0, 0);
 
     makeLabel(s, IDC_SEARCH_LABEL, "Search:");
     s.searchBox = makeEdit(s, IDC_SEARCH, 0);

@@ -75,6 +75,9 @@ struct MainWindowState {
 
     // The result on view; every reference below points into it.
     std::unique_ptr<PortResult> result;
+    // The five paths its port read, as the boxes held them at "Run Port". Its
+    // decisions are remembered under these, whatever the boxes hold later.
+    InputPaths resultPaths;
     std::vector<DisplayedRow> displayedRows;
     int32_t focusedRow = -1;
     AddrResult* focusedResult = nullptr;
@@ -100,6 +103,8 @@ struct MainWindowState {
 
     std::thread worker;
     bool busy = false;
+    // The paths of the running port; they go with its result, if one comes.
+    InputPaths portPaths;
 
     // The system's file dialogs; tests put their own answer in their place.
     BOOL(WINAPI* openFileDialog)(LPOPENFILENAMEA) = GetOpenFileNameA;

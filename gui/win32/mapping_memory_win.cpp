@@ -4,7 +4,6 @@
 
 #include "port_worker.h"
 #include "review_grid.h"
-#include "settings_win.h"
 
 std::string mappingsFolder() {
     const char* localAppData = std::getenv("LOCALAPPDATA");
@@ -25,7 +24,8 @@ bool loadMappingMemory(const InputPaths& paths, std::vector<SavedMapping>& recor
 
 void saveMappingMemory(MainWindowState& state) {
     if (!state.result) return;
-    const InputPaths paths = readPathBoxes(state);
+    // Keyed by the files the result came from: the boxes may name others by now.
+    const InputPaths& paths = state.resultPaths;
     if (anyPathEmpty(paths)) return;
     const std::string path = mappingMemoryPath(paths);
     if (!writeMappingFile(path, mappingFileText(paths, state.result->results)))
@@ -35,7 +35,7 @@ void saveMappingMemory(MainWindowState& state) {
 void offerReuseOfSavedMappings(MainWindowState& state, HWND owner) {
     if (!state.result) return;
     std::vector<SavedMapping> records;
-    if (!loadMappingMemory(readPathBoxes(state), records) || records.empty()) return;
+    if (!loadMappingMemory(state.resultPaths, records) || records.empty()) return;
     const size_t count = records.size();
     const int answer =
         MessageBoxA(owner, reuseQuestionText(count).c_str(), kReuseCaption, MB_YESNO | MB_ICONQUESTION);

@@ -14,7 +14,7 @@ std::string mappingMemoryPath(const InputPaths& paths);
 // True when the file of these paths exists and its header names them.
 bool loadMappingMemory(const InputPaths& paths, std::vector<SavedMapping>& records);
 
-// Rewrites the file of the current five paths from the result on view.
+// Rewrites the file of the result's own five paths (resultPaths) from the result on view.
 void saveMappingMemory(MainWindowState& state);
-// After a new result: asks whether to put the saved decisions back on it.
+// After a new result: asks whether to put the decisions saved for its five paths back on it.
 void offerReuseOfSavedMappings(MainWindowState& state, HWND owner);

@@ -69,6 +69,7 @@ void runPortCommand(MainWindowState& state) {
     SetWindowTextA(state.logPanel, "");
     EnableWindow(state.runPortButton, FALSE);
     state.busy = true;
+    state.portPaths = paths;
     try {
         if (state.worker.joinable()) state.worker.join();
         state.worker = std::thread(portWorker, state.mainWindow, std::move(inputs));
@@ -108,6 +109,7 @@ LRESULT onPortResult(MainWindowState& state, HWND window, PortResult* result) {
     SetWindowTextA(state.matchQualityLabel, "Match quality: n/a");
 
     state.result = std::move(incoming);
+    state.resultPaths = state.portPaths;
 
     state.busy = false;
     if (state.worker.joinable()) state.worker.join();

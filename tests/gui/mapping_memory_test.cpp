@@ -357,7 +357,8 @@ TEST(MappingMemoryReuse, LaterDecisionForOneAddressWins) {
     const Case cases[] = {
         {"manual then manual", {{0x100, 0x700, false}, {0x100, 0x800, false}}, 7, 0x800, false},
         {"manual then NA", {{0x100, 0x700, false}, {0x100, 0, true}}, 8, 0, true},
-        {"NA then manual", {{0x100, 0, true}, {0x100, 0x800, false}}, 7, 0x800, false},
+        // MANUAL sets destination and code only; the mark of the NA line stays.
+        {"NA then manual", {{0x100, 0, true}, {0x100, 0x800, false}}, 7, 0x800, true},
     };
     for (const Case& c : cases) {
         PortResult result = freshResult();
@@ -368,8 +369,23 @@ TEST(MappingMemoryReuse, LaterDecisionForOneAddressWins) {
         EXPECT_EQ(a.dstAddress, c.dst) << c.what;
         EXPECT_EQ(a.notApplicable, c.na) << c.what;
         // What the next decision writes back names the winner alone.
-        EXPECT_EQ(decisionLine(0x100, a), c.na ? "0x100,0,NA" : "0x100," + formatHex(c.dst) + ",MANUAL") << c.what;
+        EXPECT_EQ(decisionLine(0x100, a), c.confidence == 8 ? "0x100,0,NA" : "0x100," + formatHex(c.dst) + ",MANUAL")
+            << c.what;
     }
+}
+
+TEST(MappingMemoryReuse, HandMadeNaThenManualGivesAMarkedManualRowWrittenBackAsManual) {
+    bool ok = false;
+    const std::vector<SavedMapping> records = readText(kPortHeader + "0x100,0,NA\n0x100,0x800,MANUAL\n", ok);
+    ASSERT_TRUE(ok);
+    PortResult result = freshResult();
+    applySavedMappings(result, records);
+    const AddrResult& a = result.results.at(0x100);
+    EXPECT_EQ(a.confidence, 7u);
+    EXPECT_EQ(a.dstAddress, 0x800u);
+    EXPECT_TRUE(a.notApplicable);
+    EXPECT_EQ(a.notes, std::vector<std::string>{kRestoredNote});
+    EXPECT_EQ(mappingFileText(portPaths(), result.results), kPortHeader + "0x100,0x800,MANUAL\n");
 }
 
 TEST(MappingMemoryReuse, Texts) {

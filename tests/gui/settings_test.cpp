@@ -127,6 +127,10 @@ TEST(SettingsFile, WritesFiveLinesAndReadsThemBack) {
     EXPECT_EQ(readFile(path), "C:\\defs\\src.xdf" + kLineEnd + "C:\\img\\src.bin" + kLineEnd + "C:\\lst\\src.lst" +
                                   kLineEnd + "C:\\img\\dst.bin" + kLineEnd + "C:\\lst\\dst.lst" + kLineEnd);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // Nothing but the settings file in its folder: no temporary file stays.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) files += entry.path().filename() != "settings.ini";
+    EXPECT_EQ(files, 0u);
 }
 
 TEST(SettingsFile, EmptyPathsWriteFiveEmptyLines) {
@@ -145,6 +149,15 @@ TEST(SettingsFile, UnwritableFolderKeepsTheReason) {
     EXPECT_EQ(error, "could not open for write: " + path);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+#ifndef _WIN32
+TEST(SettingsFile, AWriteThatFailsAfterOpeningKeepsTheReason) {
+    // The full device opens but takes no byte.
+    std::string error;
+    EXPECT_FALSE(writeSettingsVerified("/dev/full", fivePaths(), error));
+    EXPECT_EQ(error, "write failed partway through: /dev/full");
+}
+#endif
 
 TEST(SettingsFile, ReadBackMismatchIsReported) {
     // A line break inside a path cannot survive the line format.

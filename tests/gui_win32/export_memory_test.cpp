@@ -95,6 +95,12 @@ bool hasLine(const std::string& log, const std::string& line) {
     return false;
 }
 
+// The first five lines of the memory file of these paths.
+std::string memoryHeader(const InputPaths& p) {
+    return p.xdfPath + "\n" + p.srcBinPath + "\n" + p.srcListingPath + "\n" + p.dstBinPath + "\n" + p.dstListingPath +
+           "\n";
+}
+
 class ExportMemoryTest : public ::testing::Test {
 protected:
     TempDir appData;
@@ -176,6 +182,16 @@ protected:
 
     std::string memoryFolder() const { return appData.path.string() + "\\Orvelle\\mappings\\"; }
     std::string memoryFile() const { return memoryFolder() + mappingMemoryFileName(paths); }
+    std::string memoryFileOf(const InputPaths& p) const { return memoryFolder() + mappingMemoryFileName(p); }
+    InputPaths pathBoxes() const {
+        return {gui->text(IDC_XDF_PATH), gui->text(IDC_SRC_BIN_PATH), gui->text(IDC_SRC_LST_PATH),
+                gui->text(IDC_DST_BIN_PATH), gui->text(IDC_DST_LST_PATH)};
+    }
+    size_t memoryFileCount() const {
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(memoryFolder())) files += entry.is_regular_file();
+        return files;
+    }
 };
 
 TEST_F(ExportMemoryTest, ExportsWriteWhatTheWritersGiveForTheDecisions) {
@@ -311,10 +327,91 @@ TEST_F(ExportMemoryTest, EveryDecisionRewritesTheMemoryInSourceOrder) {
     EXPECT_EQ(files, 1u);
 }
 
-TEST_F(ExportMemoryTest, NoMemoryWithAnEmptyPathBox) {
-    gui->setText(IDC_SRC_BIN_PATH, "");
-    decideManual(0xa0, 0xBEEF);
-    EXPECT_FALSE(std::filesystem::exists(memoryFolder()) && !std::filesystem::is_empty(memoryFolder()));
+TEST_F(ExportMemoryTest, DecisionsAreSavedUnderTheFilesOfTheResultOnView) {
+    // The boxes are edited after the port; each decision still belongs to the
+    // five files that were ported, never to what the boxes name now.
+    struct Case {
+        const char* what;
+        int box;
+        std::string text;
+        uint32_t address;
+        uint32_t dst;
+    };
+    const Case cases[] = {
+        {"another listing", IDC_DST_LST_PATH, inputs.file("other.lst"), 0x80, 0x81},
+        {"an emptied box", IDC_SRC_BIN_PATH, "", 0x90, 0x91},
+        {"a trailing blank", IDC_XDF_PATH, paths.xdfPath + " ", 0xa0, 0xa1},
+    };
+    std::string expected = memoryHeader(paths);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui->setText(c.box, c.text);
+        decideManual(c.address, c.dst);
+        expected += formatHex(c.address) + "," + formatHex(c.dst) + ",MANUAL\n";
+        EXPECT_EQ(readFile(memoryFile()), expected);
+        EXPECT_FALSE(std::filesystem::exists(memoryFileOf(pathBoxes())));
+        EXPECT_EQ(memoryFileCount(), 1u);
+    }
+}
+
+TEST_F(ExportMemoryTest, AfterAFailedPortDecisionsStayWithTheResultOnView) {
+    InputPaths failed = paths;
+    failed.srcListingPath = inputs.file("later.lst");
+    gui->setPaths(failed);
+    {
+        MessageBoxWatcher boxes;
+        gui->click(IDC_RUN_PORT);
+        ASSERT_TRUE(gui->waitForPortEnd());
+        guitest::pumpUntil([&] { return !boxes.seen.empty(); }, 10000);
+        expectBoxes(boxes.seen, {{"Orvelle - Error", "cannot open listing: " + failed.srcListingPath}});
+    }
+    decideManual(0x90, 0xABC);
+    EXPECT_EQ(readFile(memoryFile()), memoryHeader(paths) + "0x90,0xabc,MANUAL\n");
+    EXPECT_FALSE(std::filesystem::exists(memoryFileOf(failed)));
+
+    // Once the listing exists, a port of that set has nothing to offer.
+    writeFile(failed.srcListingPath, guitest::tinyListing());
+    MessageBoxWatcher boxes(IDYES);
+    gui->click(IDC_RUN_PORT);
+    ASSERT_TRUE(gui->waitForPortEnd());
+    guitest::pumpPending();
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(gui->text(IDC_LOG).find("Reused "), std::string::npos);
+    EXPECT_NE(result().results.at(0x90).confidence, 7u);
+}
+
+TEST_F(ExportMemoryTest, TheOfferAfterAPortIsForTheFilesItRead) {
+    // Set A holds its port in the first step (its source listing is a pipe);
+    // meanwhile the listing box is edited to name set B, which has a memory too.
+    guitest::BlockingInputFile heldListing(guitest::tinyListing());
+    InputPaths setA = paths;
+    setA.srcListingPath = heldListing.path;
+    const InputPaths& setB = paths;
+    const std::string memoryA = memoryHeader(setA) + "0x90,0xabc,MANUAL\n";
+    const std::string memoryB = memoryHeader(setB) + "0x80,0x81,MANUAL\n0xa0,0,NA\n";
+    writeFile(memoryFileOf(setA), memoryA);
+    writeFile(memoryFileOf(setB), memoryB);
+
+    gui->setPaths(setA);
+    MessageBoxWatcher boxes(IDYES);
+    gui->click(IDC_RUN_PORT);
+    ASSERT_TRUE(state().busy);
+    gui->setText(IDC_SRC_LST_PATH, setB.srcListingPath);
+    heldListing.release();
+    ASSERT_TRUE(gui->waitForPortEnd());
+    guitest::pumpPending();
+
+    expectBoxes(boxes.seen, {{"Orvelle - Reuse Previous Mappings?", reuseQuestionText(1)}});
+    EXPECT_TRUE(hasLine(gui->text(IDC_LOG), "Reused 1 previously confirmed mapping(s)."));
+    EXPECT_EQ(result().results.at(0x90).confidence, 7u);
+    EXPECT_EQ(result().results.at(0x90).dstAddress, 0xABCu);
+    EXPECT_NE(result().results.at(0x80).confidence, 7u);
+    EXPECT_FALSE(result().results.at(0xa0).notApplicable);
+
+    // The next decision goes to set A as well; set B's memory stays as it was.
+    decideNotApplicable(0xa0);
+    EXPECT_EQ(readFile(memoryFileOf(setA)), memoryA + "0xa0,0,NA\n");
+    EXPECT_EQ(readFile(memoryFileOf(setB)), memoryB);
 }
 
 TEST_F(ExportMemoryTest, AMemoryThatCannotBeWrittenIsWarnedAbout) {

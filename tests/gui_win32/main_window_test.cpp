@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "layout.h"
 #include "log_text.h"
 #include "port.h"
+#include "port_worker.h"
 #include "test_support.h"
 #include "tiny_port_inputs.h"
 
@@ -335,6 +338,78 @@ TEST_F(MainWindowTest, AnUnwritableFolderWarnsAtEveryMoment) {
     guitest::pumpPending();
     EXPECT_EQ(gui.text(IDC_LOG), start + warning + warning);
     EXPECT_FALSE(gui.state().lastSavedValid);
+}
+
+TEST_F(MainWindowTest, TheLogKeepsEveryLineOfALongSession) {
+    // Far beyond the edit control's default limit of 30,000 characters, then
+    // warnings: every line must still reach the panel.
+    writeFile(appData.path.string() + "\\Orvelle", "in the way");
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    std::string expected = gui.text(IDC_LOG);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string line = "line " + std::to_string(i) + " " + std::string(64, static_cast<char>('a' + i % 26));
+        appendLog(gui.state(), line);
+        expected += line + "\r\n";
+    }
+    ASSERT_GT(expected.size(), 100000u);
+    for (int i = 0; i < 4; ++i) {
+        SetFocus(gui.control(IDC_XDF_PATH));
+        SetFocus(gui.control(IDC_SEARCH));
+        guitest::pumpPending();
+        expected += "WARNING: settings NOT saved (box lost focus) - could not open for write: " + settingsPath() + "\r\n";
+    }
+    const std::string log = gui.text(IDC_LOG);
+    EXPECT_EQ(log.size(), expected.size());
+    // The whole text is too long for a useful failure message; show where it parts.
+    const size_t parts = static_cast<size_t>(std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first - log.begin());
+    EXPECT_TRUE(log == expected) << "first difference at " << parts << ": "
+                                 << expected.substr(parts < 80 ? 0 : parts - 80, 160);
+}
+
+TEST_F(MainWindowTest, ASettingsFileHeldOpenElsewhereIsNeverLost) {
+    // Another program (an editor, a virus scanner) holds the file open and
+    // lets others delete it: deleting the old file before putting the new one
+    // in place would lose both once that program lets go.
+    const std::string old = "C:\\old.xdf\r\nC:\\b.bin\r\nC:\\c.lst\r\nC:\\d.bin\r\nC:\\e.lst\r\n";
+    writeSettings(old);
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    const std::string start = gui.text(IDC_LOG);
+    const std::string saved = "Settings saved and verified (box lost focus) -> " + settingsPath() + "\r\n";
+    const std::string changed = "C:\\new.xdf\r\nC:\\b.bin\r\nC:\\c.lst\r\nC:\\d.bin\r\nC:\\e.lst\r\n";
+    const auto leaveXdfBox = [&] {
+        SetFocus(gui.control(IDC_XDF_PATH));
+        SetFocus(gui.control(IDC_SEARCH));
+        guitest::pumpPending();
+    };
+
+    HANDLE held = CreateFileA(settingsPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    gui.setText(IDC_XDF_PATH, "C:\\new.xdf");
+    leaveXdfBox();
+    CloseHandle(held);
+    // The system may or may not replace a file that is held open; either way
+    // one of the two versions is on disk, and the log says which.
+    const std::string log = gui.text(IDC_LOG);
+    if (log == start + saved) {
+        EXPECT_EQ(readFile(settingsPath()), changed);
+    } else {
+        EXPECT_EQ(log, start + "WARNING: settings NOT saved (box lost focus) - write failed partway through: " +
+                           settingsPath() + "\r\n");
+        EXPECT_EQ(readFile(settingsPath()), old);
+        EXPECT_FALSE(gui.state().lastSavedPaths.xdfPath == "C:\\new.xdf");
+        // Once the file is free, the next moment saves.
+        leaveXdfBox();
+        EXPECT_EQ(gui.text(IDC_LOG), log + saved);
+        EXPECT_EQ(readFile(settingsPath()), changed);
+    }
+    // No temporary file stays behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(settingsFolder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
 }
 
 TEST_F(MainWindowTest, RunPortWithAnEmptyBoxAsksForAllFiveButSavesFirst) {
