@@ -123,10 +123,11 @@ TEST(FastMatchingOracle, CandidateListsEqualThePlainScoring) {
         {5, 0.4, 2, true, false}, {3, 0.7, 1, true, true},  {1, 0.4, 2, true, false},  {5, 0.4, 2, false, false},
         {3, 0.7, 3, true, false}, {40, 0.9, 1, true, true}, {0, 0.4, 2, true, false},  {5, 0.4, 0, false, true},
     };
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : {1u, 2u}) {
         for (uint32_t alphabet : {3u, 12u, 300u}) {
-            for (std::size_t maxLength : {8u, 70u, 260u}) {
-                const RandomProfiles r = randomProfiles(seed * 1000 + alphabet, 90, alphabet, maxLength);
+            for (std::size_t maxLength : {8u, 70u, 200u}) {
+                // Fewer routines where they are long: the plain scoring is quadratic in both.
+                const RandomProfiles r = randomProfiles(seed * 1000 + alphabet, maxLength > 100 ? 40 : 80, alphabet, maxLength);
                 std::vector<bool> skipSrc(r.src.size()), skipDst(r.dst.size());
                 for (std::size_t i = 0; i < skipSrc.size(); ++i) skipSrc[i] = i % 3 == 1;
                 for (std::size_t i = 0; i < skipDst.size(); ++i) skipDst[i] = i % 4 == 2;

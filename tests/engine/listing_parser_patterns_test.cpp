@@ -9,6 +9,7 @@
 
 #include "listing_patterns.h"
 #include "listing_regexes.h"
+#include "scenario.h"
 
 namespace {
 
@@ -189,4 +190,62 @@ TEST(ListingPatterns, ScannersReadLongLines) {
     BracketRefFields bracket;
     ASSERT_TRUE(scanBracketRef(fields.operands, bracket));
     EXPECT_EQ(bracket.digits, "34");
+}
+
+namespace {
+
+// Lines that real listings and odd files hold: every line of generated listings,
+// and variations with tabs, CR, long operand fields, and lengths around the old
+// limit of 256 characters under which the regexes were used.
+std::vector<std::string> listingLikeLines() {
+    std::vector<std::string> lines;
+    for (uint64_t seed : {1u, 4u}) {
+        const scenario::Scenario made = scenario::makeScenario(scenario::smallConfig(seed));
+        for (const std::string* text : {&made.srcListing, &made.dstListing}) {
+            std::size_t start = 0;
+            while (start < text->size()) {
+                std::size_t end = text->find('\n', start);
+                if (end == std::string::npos) end = text->size();
+                lines.push_back(text->substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    }
+    const std::vector<std::string> odd = {
+        "039ac:\tb3,6c,3c,4a\tldb\tR4a,[R6c+3c]\tR4a = [10b8a];",
+        "039ac: b3,6c,3c,4a        ldb   R4a,[R6c+3c]     R4a = [10b8a];\r",
+        "039ac: b3,6c,3c,4a        ldb   R4a,[R6c+3c]  \r  R4a = [10b8a];",
+        "\t Sub_039ac:\t",
+        "   Sub_039ac: \r",
+        "#\tBank\t8:\t22000\t-\t2ffff\t",
+        "# Bank 8: 22000 - 2ffff\r",
+        "122b2: 00,00,00,00,00,00,00,00,00,00,00,00  table    0,   0,   0,   0,   0,   0",
+    };
+    lines.insert(lines.end(), odd.begin(), odd.end());
+    // Long operand fields, just under, at and just over 256 characters in all.
+    const std::string head = "039c1: ef,c6,18           call  ";
+    for (std::size_t total : {200u, 255u, 256u, 257u, 300u}) {
+        std::string line = head + "0528a            Sub_0528a ();";
+        while (line.size() < total) line.insert(head.size() + 5, line.size() % 2 ? " " : "x");
+        line.resize(total);
+        lines.push_back(line);
+        lines.push_back(line + "  [1234] Table_12ab");
+        lines.push_back("   Func_12100:" + std::string(total - 14, ' '));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(ListingPatterns, ScannersAgreeWithRegexesOnListingLines) {
+    MatchCounts counts;
+    for (const std::string& line : listingLikeLines()) {
+        expectSame(line, &counts);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(counts.instruction, 1000);
+    EXPECT_GT(counts.label, 50);
+    EXPECT_GT(counts.bank, 0);
+    EXPECT_GT(counts.bracket, 100);
+    EXPECT_GT(counts.symbol, 100);
 }
