@@ -172,13 +172,15 @@ bool isFolder(const std::string& path) {
 }
 
 // Whatever could be read is used; a read failure ends the file there. A file
-// whose size is known is read in one block, without regrowing the text.
-std::string readWholeStream(std::istream& in) {
+// whose size is known is read in one block, without regrowing the text; room for
+// spare bytes per 64 read is reserved beyond it.
+std::string readWholeStream(std::istream& in, std::size_t sparePer64 = 0) {
     std::string content;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > 0 && in) {
+        content.reserve(static_cast<std::size_t>(size) + static_cast<std::size_t>(size) / 64 * sparePer64 + 16);
         content.resize(static_cast<std::size_t>(size));
         in.read(&content[0], static_cast<std::streamsize>(size));
         content.resize(static_cast<std::size_t>(in.gcount()));
@@ -194,6 +196,32 @@ std::string readWholeStream(std::istream& in) {
         content.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return content;
+}
+
+// The file's own bytes become the listing's text: each line followed by CR LF is
+// what the file holds already, but for the CR that an LF line end lacks and the
+// line end that a last line may lack. Done in place, from the back, so that the
+// text needs no second copy of the file.
+void fileBytesToText(std::string& bytes) {
+    if (bytes.empty()) return;
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++missing;
+    const bool endsWithLf = bytes.back() == '\n';
+    const bool endsWithCr = bytes.back() == '\r';
+    const std::size_t oldSize = bytes.size();
+    const std::size_t tail = endsWithLf ? 0 : endsWithCr ? 1 : 2;
+    bytes.resize(oldSize + missing + tail);
+    char* data = &bytes[0];
+    std::size_t to = bytes.size();
+    if (!endsWithLf) {
+        data[--to] = '\n';
+        if (!endsWithCr) data[--to] = '\r';
+    }
+    for (std::size_t from = oldSize; from-- > 0;) {
+        data[--to] = data[from];
+        if (data[from] == '\n' && (from == 0 || data[from - 1] != '\r')) data[--to] = '\r';
+    }
 }
 
 } // namespace
@@ -343,7 +371,8 @@ void buildListingText(Listing& listing) {
 Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || isFolder(path)) throw std::runtime_error("cannot open listing: " + path);
-    const std::string content = readWholeStream(in);
+    // Room for a CR per line of 32 bytes or more, so the text usually grows in place.
+    std::string content = readWholeStream(in, 2);
     in.close();
 
     // One pass over the line ends first, so that every container is sized once.
@@ -380,7 +409,15 @@ Listing parseListing(const std::string& path) {
     for (const auto& entry : listing.labels) listing.labelsByName[entry.second.name].push_back(entry.first);
     buildLineIndex(listing);
     splitSubsAtInnerReturns(listing);
-    buildListingText(listing);
+    // What buildListingText makes, from the file's bytes (no views into them are left).
+    fileBytesToText(content);
+    listing.text = std::move(content);
+    listing.lineStarts.reserve(listing.rawLines.size());
+    uint32_t offset = 0;
+    for (const RawLine& raw : listing.rawLines) {
+        listing.lineStarts.push_back(offset);
+        offset += static_cast<uint32_t>(raw.text.size() + 2);
+    }
     return listing;
 }
 

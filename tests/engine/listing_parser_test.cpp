@@ -249,6 +249,39 @@ TEST(ListingParser, CrLfAndLfGiveTheSameListing) {
     EXPECT_EQ(c.rawLines[1].text, "101: 02  ret");
 }
 
+TEST(ListingParser, TextIsTheRawLinesJoinedWithCrLf) {
+    // The parser makes the text from the file's own bytes; it must be exactly what
+    // joining the raw lines gives, whatever the line ends.
+    const char* const files[] = {
+        "",
+        "\n",
+        "\r",
+        "\r\n",
+        "\n\n\r\n\r\r\n",
+        "a",
+        "a\r",
+        "a\n",
+        "a\r\n",
+        "a\r\rb",
+        "\ra\nb\r\nc",
+        "100: 01  nop\r\r\n101: 02  ret",
+        "   Sub_100:\n100: 01  nop\n\n# x\r\n101: 02  ret\r",
+    };
+    for (const char* file : files) {
+        Listing parsed = parseText(file);
+        Listing joined = parsed;
+        buildListingText(joined);
+        EXPECT_EQ(parsed.text, joined.text) << testing::PrintToString(std::string(file));
+        EXPECT_EQ(parsed.lineStarts, joined.lineStarts) << testing::PrintToString(std::string(file));
+    }
+    const std::string big = replaceAll(kSample, "\n", "\n\r\n");
+    Listing parsed = parseText(big + big);
+    Listing joined = parsed;
+    buildListingText(joined);
+    EXPECT_EQ(parsed.text, joined.text);
+    EXPECT_EQ(parsed.lineStarts, joined.lineStarts);
+}
+
 TEST(ListingParser, LineKinds) {
     const struct {
         const char* line;
