@@ -38,7 +38,8 @@ uint32_t bitCount(uint64_t x) {
 uint32_t zeroBytes(uint64_t x) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
-    return bitCount(t);
+    // One bit per byte, in its top place: summed by a multiplication.
+    return static_cast<uint32_t>(((t >> 7) * 0x0101010101010101ull) >> 56);
 }
 
 double byteSimilarity(const std::vector<uint8_t>& src, uint32_t srcStart, const std::vector<uint8_t>& dst,
@@ -226,40 +227,64 @@ void prepareScratch(SubScoringScratch& scratch, std::size_t dstCount, uint32_t l
 // Lists in scratch.touched every destination that shares at least minShared of the
 // source's distinct patterns through the index. With the index as bits and a
 // threshold of one or two, the counts are kept as two bit planes (at least once,
-// at least twice), a word of destinations at a time; otherwise they are counted.
-void gatherCandidates(const SubScoringContext& context, SubScoringScratch& scratch, const SubProfile& src) {
+// at least twice), a word of destinations at a time, over the run of ranks that
+// the length gate lets through; otherwise they are counted. True when every
+// listed destination is known to pass the length gate.
+bool gatherCandidates(const SubScoringContext& context, SubScoringScratch& scratch, const SubProfile& src) {
     std::vector<uint32_t>& touched = scratch.touched;
     touched.clear();
     const PatternIndex& index = context.index;
     if (context.bits != nullptr && context.minShared <= 2) {
         const DestinationBits& bits = *context.bits;
-        const uint32_t words = bits.words;
-        scratch.once.assign(words, 0);
-        scratch.twice.assign(words, 0);
+        // The ranks whose lengths pass the gate: one run when they are contiguous,
+        // else every rank, gated one by one.
+        const std::size_t ns = src.patterns.size();
+        std::size_t firstAllowed = bits.lengths.size();
+        std::size_t lastAllowed = 0;
+        std::size_t allowedCount = 0;
+        for (std::size_t k = 0; k < bits.lengths.size(); ++k) {
+            if (!passesLengthGate(ns, bits.lengths[k], context.tolerance)) continue;
+            firstAllowed = std::min(firstAllowed, k);
+            lastAllowed = k;
+            ++allowedCount;
+        }
+        if (allowedCount == 0) return true;
+        const bool contiguous = lastAllowed - firstAllowed + 1 == allowedCount;
+        const uint32_t lo = contiguous ? bits.firstRank[firstAllowed] : 0;
+        const uint32_t hi = contiguous ? bits.firstRank[lastAllowed + 1] : bits.firstRank.back();
+        const uint32_t firstWord = lo / 64;
+        const uint32_t endWord = (hi + 63) / 64;
+        scratch.once.assign(bits.words, 0);
+        scratch.twice.assign(bits.words, 0);
         uint64_t* once = scratch.once.data();
         uint64_t* twice = scratch.twice.data();
         for (uint32_t pattern : src.distinctPatterns) {
             if (pattern >= index.size()) continue;
             const int32_t row = bits.rowOf[pattern];
             if (row >= 0) {
-                const uint64_t* holders = bits.rows.data() + static_cast<std::size_t>(row) * words;
-                for (uint32_t w = 0; w < words; ++w) {
+                const uint64_t* holders = bits.rows.data() + static_cast<std::size_t>(row) * bits.words;
+                for (uint32_t w = firstWord; w < endWord; ++w) {
                     twice[w] |= once[w] & holders[w];
                     once[w] |= holders[w];
                 }
             } else {
                 for (uint32_t d : index[pattern]) {
-                    const uint64_t bit = 1ull << (d % 64);
-                    twice[d / 64] |= once[d / 64] & bit;
-                    once[d / 64] |= bit;
+                    const uint32_t r = bits.rankOf[d];
+                    const uint64_t bit = 1ull << (r % 64);
+                    twice[r / 64] |= once[r / 64] & bit;
+                    once[r / 64] |= bit;
                 }
             }
         }
         const uint64_t* chosen = context.minShared <= 1 ? once : twice;
-        for (uint32_t w = 0; w < words; ++w)
-            for (uint64_t x = chosen[w]; x != 0; x &= x - 1)
-                touched.push_back(w * 64 + static_cast<uint32_t>(__builtin_ctzll(x)));
-        return;
+        for (uint32_t w = firstWord; w < endWord; ++w) {
+            uint64_t x = chosen[w];
+            // Only the ranks of the run.
+            if (w == firstWord && lo % 64 != 0) x &= ~0ull << (lo % 64);
+            if (w == endWord - 1 && hi % 64 != 0) x &= (1ull << (hi % 64)) - 1;
+            for (; x != 0; x &= x - 1) touched.push_back(bits.byRank[w * 64 + static_cast<uint32_t>(__builtin_ctzll(x))]);
+        }
+        return contiguous;
     }
     // Counts in a flat array, with the touched destinations listed so that only
     // they are read and cleared.
@@ -275,6 +300,7 @@ void gatherCandidates(const SubScoringContext& context, SubScoringScratch& scrat
         if (shared[d] >= context.minShared) touched.push_back(d);
         shared[d] = 0;
     }
+    return false;
 }
 
 // Runs scoreOneSubroutine over every source profile; with trackReverse, merges the
@@ -284,7 +310,7 @@ void runScoring(const SubScoringContext& context, uint32_t threads, bool trackRe
     const uint32_t count = static_cast<uint32_t>(context.srcProfiles.size());
     const uint32_t workers = parallelWorkerCount(count, threads);
     const uint32_t limit = std::max(patternLimit(context.srcProfiles), patternLimit(context.dstProfiles));
-    const DestinationBits bits = destinationBits(context.index, context.dstProfiles.size());
+    const DestinationBits bits = destinationBits(context.index, context.dstProfiles);
     SubScoringContext withBits = context;
     withBits.bits = &bits;
     std::vector<SubScoringScratch> scratch(workers);
@@ -315,9 +341,26 @@ void runScoring(const SubScoringContext& context, uint32_t threads, bool trackRe
 
 } // namespace
 
-DestinationBits destinationBits(const PatternIndex& index, std::size_t dstCount) {
+DestinationBits destinationBits(const PatternIndex& index, const std::vector<SubProfile>& dstProfiles) {
     DestinationBits bits;
+    const std::size_t dstCount = dstProfiles.size();
     bits.words = static_cast<uint32_t>((dstCount + 63) / 64);
+    bits.byRank.resize(dstCount);
+    for (std::size_t d = 0; d < dstCount; ++d) bits.byRank[d] = static_cast<uint32_t>(d);
+    std::stable_sort(bits.byRank.begin(), bits.byRank.end(), [&dstProfiles](uint32_t a, uint32_t b) {
+        return dstProfiles[a].patterns.size() < dstProfiles[b].patterns.size();
+    });
+    bits.rankOf.resize(dstCount);
+    for (std::size_t r = 0; r < dstCount; ++r) {
+        bits.rankOf[bits.byRank[r]] = static_cast<uint32_t>(r);
+        const uint32_t length = static_cast<uint32_t>(dstProfiles[bits.byRank[r]].patterns.size());
+        if (bits.lengths.empty() || bits.lengths.back() != length) {
+            bits.lengths.push_back(length);
+            bits.firstRank.push_back(static_cast<uint32_t>(r));
+        }
+    }
+    bits.firstRank.push_back(static_cast<uint32_t>(dstCount));
+
     bits.rowOf.assign(index.size(), -1);
     // A row costs a word per 64 destinations, a list an element per holder: a row
     // pays only for patterns held by more destinations than it has words.
@@ -330,7 +373,7 @@ DestinationBits destinationBits(const PatternIndex& index, std::size_t dstCount)
         if (index[p].size() <= bits.words) continue;
         bits.rowOf[p] = next;
         uint64_t* row = bits.rows.data() + static_cast<std::size_t>(next) * bits.words;
-        for (uint32_t d : index[p]) row[d / 64] |= 1ull << (d % 64);
+        for (uint32_t d : index[p]) row[bits.rankOf[d] / 64] |= 1ull << (bits.rankOf[d] % 64);
         ++next;
     }
     return bits;
@@ -436,14 +479,14 @@ void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scr
     const SubProfile& src = context.srcProfiles[i];
     const std::size_t ns = src.patterns.size();
 
-    gatherCandidates(context, scratch, src);
+    const bool gated = gatherCandidates(context, scratch, src);
     std::vector<const SubProfile*>& examined = scratch.examined;
     std::vector<uint32_t>& indices = scratch.examinedIndices;
     examined.clear();
     indices.clear();
     for (uint32_t d : scratch.touched) {
         const SubProfile& dst = context.dstProfiles[d];
-        if (!passesLengthGate(ns, dst.patterns.size(), context.tolerance)) continue;
+        if (!gated && !passesLengthGate(ns, dst.patterns.size(), context.tolerance)) continue;
         examined.push_back(&dst);
         indices.push_back(d);
     }

@@ -56,13 +56,19 @@ struct SubScoringCounts {
 };
 
 // The pattern index as bit rows over the destination profiles, for the patterns
-// held by more destinations than a row has words; the others stay lists.
+// held by more destinations than a row has words; the others stay lists. A
+// destination's bit is its rank in the order of (length, index), so that the
+// destinations the length gate lets through for a source lie in one run of bits.
 struct DestinationBits {
-    uint32_t words = 0;          // per row: ceil(destination count / 64)
-    std::vector<int32_t> rowOf;  // by pattern id: its row, or -1
+    uint32_t words = 0;             // per row: ceil(destination count / 64)
+    std::vector<int32_t> rowOf;     // by pattern id: its row, or -1
     std::vector<uint64_t> rows;
+    std::vector<uint32_t> byRank;   // rank -> destination index
+    std::vector<uint32_t> rankOf;   // destination index -> rank
+    std::vector<uint32_t> lengths;  // the distinct destination lengths, ascending
+    std::vector<uint32_t> firstRank;  // of each distinct length; one more entry: the count
 };
-DestinationBits destinationBits(const PatternIndex& index, std::size_t dstCount);
+DestinationBits destinationBits(const PatternIndex& index, const std::vector<SubProfile>& dstProfiles);
 
 // Everything one scoring loop reads, and the lists it writes (one per source profile).
 struct SubScoringContext {
