@@ -44,8 +44,6 @@ PatternIndex patternIndex(const std::vector<SubProfile>& profiles, const std::ve
 // 2 * LCS / (|a| + |b|), 0 when either is empty.
 double lcsSimilarity(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 double lcsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
-// Length of the longest common subsequence.
-uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
 // How much exact work a scoring loop did: pairs that passed the shared-pattern
 // and length filters, and of those, the ones whose LCS was computed (all of
@@ -53,58 +51,6 @@ uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
 struct SubScoringCounts {
     uint64_t examined = 0;
     uint64_t compared = 0;
-};
-
-// The pattern index as bit rows over the destination profiles, for the patterns
-// held by more destinations than a row has words; the others stay lists. A
-// destination's bit is its rank in the order of (length, index), so that the
-// destinations the length gate lets through for a source lie in one run of bits.
-struct DestinationBits {
-    uint32_t words = 0;             // per row: ceil(destination count / 64)
-    std::vector<int32_t> rowOf;     // by pattern id: its row, or -1
-    std::vector<uint64_t> rows;
-    std::vector<uint32_t> byRank;   // rank -> destination index
-    std::vector<uint32_t> rankOf;   // destination index -> rank
-    std::vector<uint32_t> lengths;  // the distinct destination lengths, ascending
-    std::vector<uint32_t> firstRank;  // of each distinct length; one more entry: the count
-};
-DestinationBits destinationBits(const PatternIndex& index, const std::vector<SubProfile>& dstProfiles);
-
-// Everything one scoring loop reads, and the lists it writes (one per source profile).
-struct SubScoringContext {
-    const std::vector<SubProfile>& srcProfiles;
-    const std::vector<SubProfile>& dstProfiles;
-    const PatternIndex& index;
-    uint32_t K;
-    double tolerance;
-    int32_t minShared;
-    const std::vector<uint8_t>* srcImage;  // nullptr turns the byte comparison off
-    const std::vector<uint8_t>* dstImage;
-    const std::vector<bool>* skip;          // flags over srcProfiles, or nullptr
-    std::vector<std::vector<SubCandidate>>& lists;
-    const DestinationBits* bits = nullptr;  // the index as bits; without them shared patterns are counted
-};
-
-// Per-worker scratch of the scoring loop, reused from one source routine to the next.
-struct SubScoringScratch {
-    std::vector<int32_t> shared;     // by destination index; zero between calls
-    std::vector<uint64_t> once;      // destinations sharing at least one pattern, as bits
-    std::vector<uint64_t> twice;     // ... at least two
-    std::vector<uint32_t> touched;   // the destinations that share enough patterns
-    std::vector<uint32_t> spare;     // reused list of counted destinations
-    std::vector<const SubProfile*> examined;  // the candidates that pass the length gate
-    std::vector<uint32_t> examinedIndices;    // ... and their destination indices
-    std::vector<uint32_t> common;             // ... and their common lengths
-    std::vector<uint32_t> slotOf;    // by pattern id: row of the source's masks; zero between calls
-    std::vector<uint64_t> masks;     // row 0 is all zeros, then one row per distinct source pattern
-    std::vector<uint64_t> vector;    // the LCS bit vector
-    std::vector<SubCandidate> kept;  // the best K so far
-    // Best reverse candidate of every destination among the sources this worker scored
-    // (the candidate with the higher score, equal scores by the lower source index).
-    bool trackReverse = false;
-    std::vector<double> reverseScore;
-    std::vector<uint32_t> reverseSource;  // kNoReverse when none
-    SubScoringCounts counts;
 };
 
 constexpr uint32_t kNoReverse = 0xFFFFFFFFu;
@@ -115,8 +61,6 @@ std::vector<std::vector<SubCandidate>> scoreSubCandidates(
     const PatternIndex& index, uint32_t K, double tolerance, int32_t minShared,
     const std::vector<uint8_t>* srcImage, const std::vector<uint8_t>* dstImage,
     const std::vector<bool>* skip, uint32_t threads = 0, SubScoringCounts* counts = nullptr);
-// Loop body: computes and stores the list of source profile i.
-void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scratch, uint32_t i);
 void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<SubProfile>& dstProfiles,
                   const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
                   std::vector<bool>& srcUsed, std::vector<bool>& dstUsed,
