@@ -1,13 +1,17 @@
 // Times ports of generated pairs: the five step times of runPort, the whole call
 // and the peak resident memory of the port; the listing stage against the floor
 // of reading both listings and cutting them into lines; subroutine matching
-// against the plain matching of the tests, on the same profiles; and, with
-// --scaling, pairs of 1/4 to 4 times the benchmark size.
+// against the plain matching of the tests, on the same profiles; a pair the size
+// of a real 256 KB image on one worker; and, with --scaling, pairs of 1/4 to 4
+// times the benchmark size.
 //
 //   port_bench [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]
+//   port_bench --floor LISTING LISTING
 //
 // --scale F ports the pair of F times the benchmark size instead of the pair itself.
 // --keep writes the generated pair into DIR (which must exist) and leaves it there.
+// --floor prints the seconds that reading both files and cutting them into lines
+// takes in a process of its own, as a port's own first read does.
 #include <malloc.h>
 
 #include <chrono>
@@ -52,8 +56,10 @@ long peakResidentKb() {
 }
 
 // Lets the peak count from here on, so that memory of earlier work is left out.
-bool resetPeakResident() {
-    malloc_trim(0);  // hand freed memory back first, or it would count as resident
+// With trim, freed memory goes back to the system first, or it would count as
+// resident, and the port finds none of it already mapped.
+bool resetPeakResident(bool trim = true) {
+    if (trim) malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     if (!clear) return false;
     clear << "5";
@@ -81,10 +87,10 @@ std::string readWhole(const std::string& path) {
 }
 
 // The floor of the listing stage: both files read whole and cut into lines.
-double listingFloorSeconds(const scenario::ScenarioFiles& files, size_t& lines) {
+double listingFloorSeconds(const std::string& srcLst, const std::string& dstLst, size_t& lines) {
     const auto start = Clock::now();
     lines = 0;
-    for (const std::string* path : {&files.srcLst, &files.dstLst}) {
+    for (const std::string* path : {&srcLst, &dstLst}) {
         const std::string content = readWhole(*path);
         std::vector<std::string_view> cut;
         const char* data = content.data();
@@ -100,6 +106,18 @@ double listingFloorSeconds(const scenario::ScenarioFiles& files, size_t& lines) 
     return secondsSince(start);
 }
 
+// The floor measured in a fresh process of this program, whose memory is as new
+// as a port's; -1 when it cannot be run.
+double freshProcessFloorSeconds(const char* self, const scenario::ScenarioFiles& files) {
+    const std::string command = std::string("'") + self + "' --floor '" + files.srcLst + "' '" + files.dstLst + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+    pclose(pipe);
+    return seconds;
+}
+
 struct PairFolder {
     std::filesystem::path folder;
     bool keep = false;
@@ -111,14 +129,14 @@ struct PairFolder {
     }
 };
 
-void generate(double factor, PairFolder& pair) {
+void generate(const scenario::ScenarioConfig& config, PairFolder& pair) {
     const auto start = Clock::now();
-    const scenario::Scenario made = scenario::makeScenario(scenario::scaledBenchConfig(factor));
+    const scenario::Scenario made = scenario::makeScenario(config);
     scenario::writeScenarioFiles(made, pair.folder.string());
-    std::printf("Generated pair x%g: listings of %zu and %zu lines, images of %zu and %zu bytes, %zu definition "
+    std::printf("Generated pair %s: listings of %zu and %zu lines, images of %zu and %zu bytes, %zu definition "
                 "addresses (%.2fs)\n",
-                factor, lineCount(made.srcListing), lineCount(made.dstListing), made.srcBin.size(), made.dstBin.size(),
-                made.truth.size(), secondsSince(start));
+                config.name.c_str(), lineCount(made.srcListing), lineCount(made.dstListing), made.srcBin.size(),
+                made.dstBin.size(), made.truth.size(), secondsSince(start));
 }
 
 struct PortFigures {
@@ -126,8 +144,8 @@ struct PortFigures {
     long peakKb = -1;
 };
 
-PortFigures timePort(const PortInputs& inputs, bool printLog, PortResult* kept) {
-    const bool reset = resetPeakResident();
+PortFigures timePort(const PortInputs& inputs, bool printLog, PortResult* kept, bool fresh = true) {
+    const bool reset = resetPeakResident(fresh);
     const auto start = Clock::now();
     PortResult result = runPort(inputs, [printLog](const std::string& line) {
         if (printLog) std::printf("  %s\n", line.c_str());
@@ -216,6 +234,11 @@ void printScalingRow(double factor, const PortResult& result, const PortFigures&
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--floor") {
+        size_t lines = 0;
+        std::printf("%.6f\n", listingFloorSeconds(argv[2], argv[3], lines));
+        return 0;
+    }
     uint32_t threads = 0;
     bool withReference = true;
     bool scaling = false;
@@ -244,20 +267,41 @@ int main(int argc, char** argv) {
             PairFolder pair;
             pair.folder = kept.empty() ? freshFolder() : std::filesystem::path(kept);
             pair.keep = !kept.empty();
-            generate(factor, pair);
+            generate(scenario::scaledBenchConfig(factor), pair);
             const scenario::ScenarioFiles files = scenario::scenarioFiles(pair.folder.string());
             const PortInputs inputs = scenario::portInputs(files, threads);
 
             size_t lines = 0;
-            listingFloorSeconds(files, lines);  // warms the file cache like the port's own first read
-            const double floor = listingFloorSeconds(files, lines);
+            listingFloorSeconds(files.srcLst, files.dstLst, lines);  // warms the file cache
+            const double warmFloor = listingFloorSeconds(files.srcLst, files.dstLst, lines);
+            const double freshFloor = freshProcessFloorSeconds(argv[0], files);
             PortResult result;
             const PortFigures port = timePort(inputs, true, &result);
             printStepTimes(result, port, threads);
-            std::printf("\nlisting stage %.3f s; reading both listings and cutting them into %zu lines %.4f s; "
-                        "ratio %.1f\n",
-                        result.parseSeconds, lines, floor, result.parseSeconds / floor);
+            std::printf("\nlisting stage %.3f s; reading both listings and cutting them into %zu lines: %.4f s in "
+                        "this process (ratio %.1f), %.4f s in a fresh one (ratio %.1f)\n",
+                        result.parseSeconds, lines, warmFloor, result.parseSeconds / warmFloor, freshFloor,
+                        freshFloor > 0 ? result.parseSeconds / freshFloor : 0.0);
             if (withReference) compareWithReference(result, threads);
+            // The same port again: its memory is now the process's own, as for a second
+            // port in the review window.
+            result = PortResult();
+            PortResult again;
+            const PortFigures second = timePort(inputs, false, &again, false);
+            std::printf("the same port again in this process: %.3f s, listing stage %.3f s (ratio %.1f)\n",
+                        second.seconds, again.parseSeconds, again.parseSeconds / warmFloor);
+        }
+        {
+            PairFolder pair;
+            pair.folder = freshFolder();
+            std::printf("\n");
+            generate(scenario::realSizeConfig(), pair);
+            const PortInputs inputs = scenario::portInputs(scenario::scenarioFiles(pair.folder.string()), 1);
+            PortResult result;
+            const PortFigures port = timePort(inputs, false, &result);
+            std::printf("real-size pair (%zu and %zu instruction lines), one worker: runPort %.3f s, peak %.1f MB\n",
+                        result.srcListing.lines.size(), result.dstListing.lines.size(), port.seconds,
+                        static_cast<double>(port.peakKb) / 1024.0);
         }
         if (scaling) {
             std::printf("\nscaling (threads %u; pass 1 also yields the reverse pass; a pair is examined when it "

@@ -11,7 +11,7 @@
 namespace {
 
 int usage(const char* program) {
-    std::cerr << "Usage: " << program << " [--sample | --small SEED | --bench | --scale FACTOR] [--seed SEED] FOLDER\n"
+    std::cerr << "Usage: " << program << " [--sample | --small SEED | --bench | --real-size | --scale FACTOR] [--seed SEED] FOLDER\n"
               << "Writes src.xdf, src.bin, src.lst, dst.bin, dst.lst and truth.txt into FOLDER (which must exist).\n"
               << "--sample (the default) is the pair committed in examples/sample.\n"
               << "--scale FACTOR is the benchmark pair with its counts multiplied by FACTOR (0.01 to 16).\n";
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             config = scenario::sampleConfig();
         } else if (arg == "--bench") {
             config = scenario::benchConfig();
+        } else if (arg == "--real-size") {
+            config = scenario::realSizeConfig();
         } else if (arg == "--scale" && i + 1 < argc) {
             char* end = nullptr;
             const double factor = std::strtod(argv[++i], &end);

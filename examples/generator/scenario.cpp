@@ -190,6 +190,29 @@ ScenarioConfig benchConfig() {
     return config;
 }
 
+ScenarioConfig realSizeConfig() {
+    ScenarioConfig config = benchConfig();
+    config.seed = 11;
+    config.name = "real-size";
+    config.imageSize = 0x40000;
+    config.routineCount = 700;
+    config.minRoutineLength = 5;
+    config.maxRoutineLength = 80;
+    config.twinRoutineCount = 10;
+    config.mapCount = 60;
+    config.curveCount = 50;
+    config.constantCount = 150;
+    config.functionCount = 25;
+    config.extraBlockCount = 150;
+    config.addedRoutines = 14;
+    config.removedRoutines = 5;
+    config.addedBlocks = 10;
+    config.movedBlocks = 15;
+    config.changedTables = 10;
+    config.droppedItems = 4;
+    return config;
+}
+
 ScenarioConfig scaledBenchConfig(double factor) {
     ScenarioConfig config = benchConfig();
     if (factor == 1.0) return config;

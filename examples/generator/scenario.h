@@ -70,6 +70,9 @@ ScenarioConfig smallConfig(uint64_t seed);
 // The large pair of the benchmark: about 200,000 listing lines and 3,000
 // routines per listing, 512 KB images, 3,000 definition addresses.
 ScenarioConfig benchConfig();
+// A pair the size of a real 256 KB image: about 28,000 instructions and 700
+// routines per listing.
+ScenarioConfig realSizeConfig();
 // The benchmark pair with its counts and image size multiplied by factor
 // (0.25 to 4 in the benchmark); a factor of 1 is benchConfig() itself.
 ScenarioConfig scaledBenchConfig(double factor);
