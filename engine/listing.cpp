@@ -188,12 +188,13 @@ std::string readWholeStream(std::istream& in, std::size_t sparePer64 = 0) {
     } else {
         in.clear();  // not seekable: read it in pieces
     }
-    std::vector<char> buffer(1 << 16);
+    // What is left (all of it when the size is not known) is read in pieces.
+    char buffer[1 << 14];
     while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        in.read(buffer, static_cast<std::streamsize>(sizeof buffer));
         const std::streamsize got = in.gcount();
         if (got <= 0) break;
-        content.append(buffer.data(), static_cast<std::size_t>(got));
+        content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
 }
