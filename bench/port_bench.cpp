@@ -158,7 +158,8 @@ PortFigures timePort(const PortInputs& inputs, bool printLog, PortResult* kept, 
 }
 
 struct MatchingFigures {
-    double seconds = 0;
+    double seconds = 0;         // profiles and matching
+    double profileSeconds = 0;  // the profiles alone
     SubMatchingCounts counts;
     std::unordered_map<uint32_t, SubMatch> matches;
 };
@@ -169,6 +170,7 @@ MatchingFigures timeMatching(const PortResult& result, uint32_t threads) {
     PatternTable table;
     const std::vector<SubProfile> src = buildSubProfiles(result.srcListing, "Sub", table);
     const std::vector<SubProfile> dst = buildSubProfiles(result.dstListing, "Sub", table);
+    figures.profileSeconds = secondsSince(start);
     figures.matches = matchSubroutines(src, dst, result.srcBin, result.dstBin, threads, &figures.counts);
     figures.seconds = secondsSince(start);
     return figures;
@@ -219,7 +221,8 @@ void compareWithReference(const PortResult& result, uint32_t threads) {
 
 void printScalingRow(double factor, const PortResult& result, const PortFigures& port, const MatchingFigures& m) {
     const uint64_t examined = m.counts.strict.examined + m.counts.relaxed.examined;
-    std::printf("x%-5g %8zu %8zu %9.3f %9.1f %10llu %10llu %9llu %9llu %9.3f %8.1f\n", factor,
+    const double scoring = m.seconds - m.profileSeconds;
+    std::printf("x%-5g %8zu %8zu %9.3f %9.1f %10llu %10llu %9llu %9llu %9.3f %9.3f %8.1f\n", factor,
                 result.srcListing.lines.size(), result.srcListing.labelsByName.count("Sub")
                                                      ? result.srcListing.labelsByName.at("Sub").size()
                                                      : size_t{0},
@@ -227,8 +230,8 @@ void printScalingRow(double factor, const PortResult& result, const PortFigures&
                 static_cast<unsigned long long>(m.counts.strict.examined),
                 static_cast<unsigned long long>(m.counts.strict.compared),
                 static_cast<unsigned long long>(m.counts.relaxed.examined),
-                static_cast<unsigned long long>(m.counts.relaxed.compared), m.seconds,
-                examined ? m.seconds * 1e9 / static_cast<double>(examined) : 0.0);
+                static_cast<unsigned long long>(m.counts.relaxed.compared), m.profileSeconds, scoring,
+                examined ? scoring * 1e9 / static_cast<double>(examined) : 0.0);
 }
 
 } // namespace
@@ -307,8 +310,9 @@ int main(int argc, char** argv) {
             std::printf("\nscaling (threads %u; pass 1 also yields the reverse pass; a pair is examined when it "
                         "passes the shared-pattern and length filters, compared when its LCS is computed)\n",
                         threads);
-            std::printf("%-6s %8s %8s %9s %9s %10s %10s %9s %9s %9s %8s\n", "pair", "src ins", "src Sub",
-                        "port s", "peak MB", "p1 exam", "p1 comp", "p2 exam", "p2 comp", "match s", "ns/exam");
+            std::printf("%-6s %8s %8s %9s %9s %10s %10s %9s %9s %9s %9s %8s\n", "pair", "src ins", "src Sub",
+                        "port s", "peak MB", "p1 exam", "p1 comp", "p2 exam", "p2 comp", "profile s", "score s",
+                        "ns/pair");
             for (double f : {0.25, 0.5, 1.0, 2.0, 4.0}) {
                 PairFolder pair;
                 pair.folder = freshFolder();
