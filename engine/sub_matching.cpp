@@ -11,25 +11,25 @@ namespace {
 
 bool flagged(const std::vector<bool>* flags, std::size_t i) { return flags != nullptr && i < flags->size() && (*flags)[i]; }
 
-std::size_t profileIndexOf(const std::vector<SubProfile>& profiles, uint32_t address) {
-    auto it = std::lower_bound(profiles.begin(), profiles.end(), address,
-                               [](const SubProfile& p, uint32_t a) { return p.address < a; });
-    if (it == profiles.end() || it->address != address) return profiles.size();
-    return static_cast<std::size_t>(it - profiles.begin());
-}
-
-void fillMarginsAndLengths(const std::vector<SubProfile>& srcProfiles,
+void fillMarginsAndLengths(const std::vector<uint32_t>& srcAddresses, const std::vector<int32_t>& srcLengths,
                            const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
                            std::unordered_map<uint32_t, SubMatch>& matches) {
-    for (std::size_t s = 0; s < srcProfiles.size(); ++s) {
-        auto it = matches.find(srcProfiles[s].address);
+    for (std::size_t s = 0; s < srcAddresses.size(); ++s) {
+        auto it = matches.find(srcAddresses[s]);
         if (it == matches.end() || it->second.pass != pass) continue;
         const std::vector<SubCandidate>& list = lists[s];
         if (list.empty()) continue;  // cannot happen for a pair this pass made
         // The gap between the source's own two best, whichever one it was given.
         it->second.margin = list.size() >= 2 ? list[0].score - list[1].score : list[0].score;
-        it->second.length = static_cast<int32_t>(srcProfiles[s].patterns.size());
+        it->second.length = srcLengths[s];
     }
+}
+
+std::vector<uint32_t> addressesOf(const std::vector<SubProfile>& profiles) {
+    std::vector<uint32_t> addresses;
+    addresses.reserve(profiles.size());
+    for (const SubProfile& p : profiles) addresses.push_back(p.address);
+    return addresses;
 }
 
 // One past the highest pattern id of the profiles.
@@ -128,6 +128,12 @@ void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<
                   const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
                   std::vector<bool>& srcUsed, std::vector<bool>& dstUsed,
                   std::unordered_map<uint32_t, SubMatch>& matches) {
+    assignGreedily(addressesOf(srcProfiles), addressesOf(dstProfiles), lists, pass, srcUsed, dstUsed, matches);
+}
+
+void assignGreedily(const std::vector<uint32_t>& srcAddresses, const std::vector<uint32_t>& dstAddresses,
+                    const std::vector<std::vector<SubCandidate>>& lists, int32_t pass, std::vector<bool>& srcUsed,
+                    std::vector<bool>& dstUsed, std::unordered_map<uint32_t, SubMatch>& matches) {
     struct Entry {
         double score;
         uint32_t src;
@@ -148,10 +154,27 @@ void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<
         srcUsed[e.src] = true;
         dstUsed[e.dst] = true;
         SubMatch match;
-        match.dstAddress = dstProfiles[e.dst].address;
+        match.dstAddress = dstAddresses[e.dst];
         match.score = e.score;
         match.pass = pass;
-        matches[srcProfiles[e.src].address] = match;
+        matches[srcAddresses[e.src]] = match;
+    }
+}
+
+void gradeMatches(const std::vector<uint32_t>& srcAddresses, const std::vector<int32_t>& srcLengths,
+                  const std::vector<uint32_t>& dstAddresses, const std::vector<std::vector<SubCandidate>>& lists1,
+                  const std::vector<std::vector<SubCandidate>>& lists2, const std::vector<uint32_t>& reverse,
+                  std::unordered_map<uint32_t, SubMatch>& matches) {
+    fillMarginsAndLengths(srcAddresses, srcLengths, lists1, 1, matches);
+    fillMarginsAndLengths(srcAddresses, srcLengths, lists2, 2, matches);
+    for (std::size_t s = 0; s < srcAddresses.size(); ++s) {
+        auto it = matches.find(srcAddresses[s]);
+        if (it == matches.end()) continue;
+        SubMatch& match = it->second;
+        auto d = std::lower_bound(dstAddresses.begin(), dstAddresses.end(), match.dstAddress);
+        const std::size_t di = static_cast<std::size_t>(d - dstAddresses.begin());
+        match.mutualBest = d != dstAddresses.end() && *d == match.dstAddress && di < reverse.size() && reverse[di] == s;
+        match.trusted = passesTrustGate(match.score, match.margin, match.length, match.mutualBest);
     }
 }
 
@@ -184,25 +207,20 @@ std::unordered_map<uint32_t, SubMatch> matchSubroutines(const std::vector<SubPro
     std::vector<uint32_t> reverse;
     runSubScoring(srcProfiles, dstProfiles, dstIndex, 5, 0.4, 2, &srcImage, &dstImage, nullptr, threads, lists1,
                   &reverse, counts ? &counts->strict : nullptr);
-    greedyAssign(srcProfiles, dstProfiles, lists1, 1, srcUsed, dstUsed, matches);
+    const std::vector<uint32_t> srcAddresses = addressesOf(srcProfiles);
+    const std::vector<uint32_t> dstAddresses = addressesOf(dstProfiles);
+    assignGreedily(srcAddresses, dstAddresses, lists1, 1, srcUsed, dstUsed, matches);
 
     // Pass 2, relaxed fill over what pass 1 left on both sides.
     const PatternIndex freeDstIndex = patternIndex(dstProfiles, &dstUsed);
     const auto lists2 = scoreSubCandidates(srcProfiles, dstProfiles, freeDstIndex, 3, 0.7, 1, &srcImage, &dstImage,
                                            &srcUsed, threads, counts ? &counts->relaxed : nullptr);
-    greedyAssign(srcProfiles, dstProfiles, lists2, 2, srcUsed, dstUsed, matches);
+    assignGreedily(srcAddresses, dstAddresses, lists2, 2, srcUsed, dstUsed, matches);
 
-    fillMarginsAndLengths(srcProfiles, lists1, 1, matches);
-    fillMarginsAndLengths(srcProfiles, lists2, 2, matches);
-
-    for (std::size_t s = 0; s < srcProfiles.size(); ++s) {
-        auto it = matches.find(srcProfiles[s].address);
-        if (it == matches.end()) continue;
-        SubMatch& match = it->second;
-        const std::size_t d = profileIndexOf(dstProfiles, match.dstAddress);
-        match.mutualBest = d < reverse.size() && reverse[d] == s;
-        match.trusted = passesTrustGate(match.score, match.margin, match.length, match.mutualBest);
-    }
+    std::vector<int32_t> srcLengths;
+    srcLengths.reserve(srcProfiles.size());
+    for (const SubProfile& p : srcProfiles) srcLengths.push_back(static_cast<int32_t>(p.patterns.size()));
+    gradeMatches(srcAddresses, srcLengths, dstAddresses, lists1, lists2, reverse, matches);
     return matches;
 }
 

@@ -66,6 +66,18 @@ void greedyAssign(const std::vector<SubProfile>& srcProfiles, const std::vector<
                   std::vector<bool>& srcUsed, std::vector<bool>& dstUsed,
                   std::unordered_map<uint32_t, SubMatch>& matches);
 
+// greedyAssign over the profiles' addresses, as two ascending lists.
+void assignGreedily(const std::vector<uint32_t>& srcAddresses, const std::vector<uint32_t>& dstAddresses,
+                    const std::vector<std::vector<SubCandidate>>& lists, int32_t pass, std::vector<bool>& srcUsed,
+                    std::vector<bool>& dstUsed, std::unordered_map<uint32_t, SubMatch>& matches);
+// The closing steps of matching: each record's margin and length from the lists of
+// the pass that made it, then mutual best (reverse[d]: the best source of
+// destination d, or kNoReverse) and the trust gate.
+void gradeMatches(const std::vector<uint32_t>& srcAddresses, const std::vector<int32_t>& srcLengths,
+                  const std::vector<uint32_t>& dstAddresses, const std::vector<std::vector<SubCandidate>>& lists1,
+                  const std::vector<std::vector<SubCandidate>>& lists2, const std::vector<uint32_t>& reverse,
+                  std::unordered_map<uint32_t, SubMatch>& matches);
+
 // Exact work of each pass of one matching.
 struct SubMatchingCounts {
     SubScoringCounts strict;   // pass 1, which also yields the reverse pass

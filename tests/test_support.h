@@ -9,6 +9,19 @@
 
 namespace testsupport {
 
+// Sanitizer builds run the same code many times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 inline std::string sourcePath(const std::string& relative) { return std::string(ORVELLE_SOURCE_DIR) + "/" + relative; }
 
 // A fresh, empty folder under the system's temporary folder; removed by the destructor.

@@ -24,17 +24,7 @@ using testsupport::TempDir;
 
 // Sanitizer builds run the same program many times slower; there the 50 MB
 // listing is cut to a tenth (still far beyond any real listing).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::kSanitized;
 
 constexpr size_t kLongLineBytes = 10 * 1024 * 1024;
 constexpr size_t kRepeatedListingBytes = (kSanitized ? 5 : 50) * 1024 * 1024;

@@ -71,45 +71,10 @@ void scoreOne(const std::vector<PlainProfile>& srcProfiles, const std::vector<Pl
     if (list.size() > K) list.resize(K);
 }
 
-void fillMarginsAndLengths(const std::vector<PlainProfile>& srcProfiles,
-                           const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
-                           std::unordered_map<uint32_t, SubMatch>& matches) {
-    for (std::size_t s = 0; s < srcProfiles.size(); ++s) {
-        auto it = matches.find(srcProfiles[s].address);
-        if (it == matches.end() || it->second.pass != pass) continue;
-        const std::vector<SubCandidate>& list = lists[s];
-        if (list.empty()) continue;
-        it->second.margin = list.size() >= 2 ? list[0].score - list[1].score : list[0].score;
-        it->second.length = static_cast<int32_t>(srcProfiles[s].patterns.size());
-    }
-}
-
-void plainGreedyAssign(const std::vector<PlainProfile>& srcProfiles, const std::vector<PlainProfile>& dstProfiles,
-                       const std::vector<std::vector<SubCandidate>>& lists, int32_t pass, std::vector<bool>& srcUsed,
-                       std::vector<bool>& dstUsed, std::unordered_map<uint32_t, SubMatch>& matches) {
-    struct Entry {
-        double score;
-        uint32_t src;
-        uint32_t dst;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t s = 0; s < lists.size(); ++s)
-        for (const SubCandidate& c : lists[s]) entries.push_back(Entry{c.score, static_cast<uint32_t>(s), c.dstIndex});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.score != b.score) return a.score > b.score;
-        if (a.dst != b.dst) return a.dst < b.dst;
-        return a.src < b.src;
-    });
-    for (const Entry& e : entries) {
-        if (srcUsed[e.src] || dstUsed[e.dst]) continue;
-        srcUsed[e.src] = true;
-        dstUsed[e.dst] = true;
-        SubMatch match;
-        match.dstAddress = dstProfiles[e.dst].address;
-        match.score = e.score;
-        match.pass = pass;
-        matches[srcProfiles[e.src].address] = match;
-    }
+std::vector<uint32_t> addressesOf(const std::vector<PlainProfile>& profiles) {
+    std::vector<uint32_t> addresses;
+    for (const PlainProfile& p : profiles) addresses.push_back(p.address);
+    return addresses;
 }
 
 } // namespace
@@ -187,33 +152,30 @@ std::unordered_map<uint32_t, SubMatch> plainMatchSubroutines(const std::vector<P
     std::vector<bool> srcUsed(srcProfiles.size(), false);
     std::vector<bool> dstUsed(dstProfiles.size(), false);
 
+    const std::vector<uint32_t> srcAddresses = addressesOf(srcProfiles);
+    const std::vector<uint32_t> dstAddresses = addressesOf(dstProfiles);
+
     const PlainPatternIndex dstIndex = plainPatternIndex(dstProfiles, nullptr);
     const auto lists1 = plainScoreSubCandidates(srcProfiles, dstProfiles, dstIndex, 5, 0.4, 2, &srcImage, &dstImage,
                                                 nullptr, threads);
-    plainGreedyAssign(srcProfiles, dstProfiles, lists1, 1, srcUsed, dstUsed, matches);
+    assignGreedily(srcAddresses, dstAddresses, lists1, 1, srcUsed, dstUsed, matches);
 
     const PlainPatternIndex freeDstIndex = plainPatternIndex(dstProfiles, &dstUsed);
     const auto lists2 = plainScoreSubCandidates(srcProfiles, dstProfiles, freeDstIndex, 3, 0.7, 1, &srcImage,
                                                 &dstImage, &srcUsed, threads);
-    plainGreedyAssign(srcProfiles, dstProfiles, lists2, 2, srcUsed, dstUsed, matches);
+    assignGreedily(srcAddresses, dstAddresses, lists2, 2, srcUsed, dstUsed, matches);
 
+    // The reverse pass scored on its own: the destinations in the source role, K = 1.
     const PlainPatternIndex srcIndex = plainPatternIndex(srcProfiles, nullptr);
-    const auto reverse = plainScoreSubCandidates(dstProfiles, srcProfiles, srcIndex, 1, 0.4, 2, &dstImage, &srcImage,
-                                                 nullptr, threads);
+    const auto reverseLists = plainScoreSubCandidates(dstProfiles, srcProfiles, srcIndex, 1, 0.4, 2, &dstImage,
+                                                      &srcImage, nullptr, threads);
+    std::vector<uint32_t> reverse;
+    for (const std::vector<SubCandidate>& list : reverseLists)
+        reverse.push_back(list.empty() ? kNoReverse : list[0].dstIndex);
 
-    fillMarginsAndLengths(srcProfiles, lists1, 1, matches);
-    fillMarginsAndLengths(srcProfiles, lists2, 2, matches);
-
-    for (std::size_t s = 0; s < srcProfiles.size(); ++s) {
-        auto it = matches.find(srcProfiles[s].address);
-        if (it == matches.end()) continue;
-        SubMatch& match = it->second;
-        auto d = std::lower_bound(dstProfiles.begin(), dstProfiles.end(), match.dstAddress,
-                                  [](const PlainProfile& p, uint32_t a) { return p.address < a; });
-        const std::size_t di = static_cast<std::size_t>(d - dstProfiles.begin());
-        match.mutualBest = di < reverse.size() && !reverse[di].empty() && reverse[di][0].dstIndex == s;
-        match.trusted = passesTrustGate(match.score, match.margin, match.length, match.mutualBest);
-    }
+    std::vector<int32_t> srcLengths;
+    for (const PlainProfile& p : srcProfiles) srcLengths.push_back(static_cast<int32_t>(p.patterns.size()));
+    gradeMatches(srcAddresses, srcLengths, dstAddresses, lists1, lists2, reverse, matches);
     return matches;
 }
 

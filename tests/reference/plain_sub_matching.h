@@ -1,8 +1,9 @@
 #pragma once
 // Subroutine matching in its plain form: patterns compared as strings, shared
 // counts in a hash map per routine, the two-row table of the longest common
-// subsequence, and the reverse pass scored on its own. The fast matching of the
-// engine must give exactly the same matches.
+// subsequence, and the reverse pass scored on its own. The assignment and the
+// grading of the pairs are the engine's own. The fast matching of the engine must
+// give exactly the same matches.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
