@@ -7,11 +7,13 @@
 //
 //   port_bench [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]
 //   port_bench --floor LISTING LISTING
+//   port_bench --scaling-row F --threads N
 //
 // --scale F ports the pair of F times the benchmark size instead of the pair itself.
 // --keep writes the generated pair into DIR (which must exist) and leaves it there.
 // --floor prints the seconds that reading both files and cutting them into lines
-// takes in a process of its own, as a port's own first read does.
+// takes in a process of its own, as a port's own first read does; --scaling-row
+// prints the scaling row of one pair (--scaling runs one such process per pair).
 #include <malloc.h>
 
 #include <chrono>
@@ -242,6 +244,22 @@ int main(int argc, char** argv) {
         std::printf("%.6f\n", listingFloorSeconds(argv[2], argv[3], lines));
         return 0;
     }
+    if (argc == 5 && std::string(argv[1]) == "--scaling-row" && std::string(argv[3]) == "--threads") {
+        const double f = std::strtod(argv[2], nullptr);
+        const uint32_t rowThreads = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
+        PairFolder pair;
+        pair.folder = freshFolder();
+        {
+            const scenario::Scenario made = scenario::makeScenario(scenario::scaledBenchConfig(f));
+            scenario::writeScenarioFiles(made, pair.folder.string());
+        }
+        const PortInputs inputs = scenario::portInputs(scenario::scenarioFiles(pair.folder.string()), rowThreads);
+        PortResult result;
+        const PortFigures port = timePort(inputs, false, &result);
+        const MatchingFigures matching = timeMatching(result, rowThreads);
+        printScalingRow(f, result, port, matching);
+        return 0;
+    }
     uint32_t threads = 0;
     bool withReference = true;
     bool scaling = false;
@@ -313,19 +331,12 @@ int main(int argc, char** argv) {
             std::printf("%-6s %8s %8s %9s %9s %10s %10s %9s %9s %9s %9s %8s\n", "pair", "src ins", "src Sub",
                         "port s", "peak MB", "p1 exam", "p1 comp", "p2 exam", "p2 comp", "profile s", "score s",
                         "ns/pair");
-            for (double f : {0.25, 0.5, 1.0, 2.0, 4.0}) {
-                PairFolder pair;
-                pair.folder = freshFolder();
-                {
-                    const scenario::Scenario made = scenario::makeScenario(scenario::scaledBenchConfig(f));
-                    scenario::writeScenarioFiles(made, pair.folder.string());
-                }
-                const PortInputs inputs = scenario::portInputs(scenario::scenarioFiles(pair.folder.string()), threads);
-                PortResult result;
-                const PortFigures port = timePort(inputs, false, &result);
-                const MatchingFigures matching = timeMatching(result, threads);
-                printScalingRow(f, result, port, matching);
-                std::fflush(stdout);
+            // Each pair in a process of its own, so that its peak is its own.
+            std::fflush(stdout);
+            for (const char* f : {"0.25", "0.5", "1", "2", "4"}) {
+                const std::string command = std::string("'") + argv[0] + "' --scaling-row " + f + " --threads " +
+                                            std::to_string(threads);
+                if (std::system(command.c_str()) != 0) throw std::runtime_error("scaling row x" + std::string(f) + " failed");
             }
         }
     } catch (const std::exception& failure) {
