@@ -39,13 +39,15 @@ void splitViewAtDoubleSpace(std::string_view text, std::string_view& head, std::
     tail = text.substr(rest);
 }
 
+// The 20 branch mnemonics; the set of branchMnemonics is made from them.
+constexpr std::string_view kBranchMnemonics[] = {"sjmp", "jmp", "jc",  "jnc", "jz",  "jnz",  "jn",
+                                                 "jp",   "jgt", "jge", "jlt", "jle", "jeq",  "jne",
+                                                 "jvs",  "jvc", "jst", "jnst", "djnz", "loop"};
+
+// A search of the 20 names: no string to build and no hashing for every instruction.
 bool isBranchMnemonic(std::string_view mnemonic) {
-    // The set is small and fixed; a switch on the length keeps this free of hashing.
-    static constexpr std::string_view kNames[] = {"sjmp", "jmp", "jc",  "jnc", "jz",  "jnz",  "jn",
-                                                  "jp",   "jgt", "jge", "jlt", "jle", "jeq",  "jne",
-                                                  "jvs",  "jvc", "jst", "jnst", "djnz", "loop"};
     if (mnemonic.size() < 2 || mnemonic.size() > 4) return false;
-    for (std::string_view name : kNames)
+    for (std::string_view name : kBranchMnemonics)
         if (name == mnemonic) return true;
     return false;
 }
@@ -64,9 +66,11 @@ void splitAtDoubleSpace(const std::string& text, std::string& head, std::string&
 }
 
 const std::unordered_set<std::string>& branchMnemonics() {
-    static const std::unordered_set<std::string> names = {"sjmp", "jmp", "jc",  "jnc", "jz",  "jnz",  "jn",
-                                                          "jp",   "jgt", "jge", "jlt", "jle", "jeq",  "jne",
-                                                          "jvs",  "jvc", "jst", "jnst", "djnz", "loop"};
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> set;
+        for (std::string_view name : kBranchMnemonics) set.emplace(name);
+        return set;
+    }();
     return names;
 }
 
