@@ -9,8 +9,6 @@
 
 namespace {
 
-bool flagged(const std::vector<bool>* flags, std::size_t i) { return flags != nullptr && i < flags->size() && (*flags)[i]; }
-
 void fillMarginsAndLengths(const std::vector<uint32_t>& srcAddresses, const std::vector<int32_t>& srcLengths,
                            const std::vector<std::vector<SubCandidate>>& lists, int32_t pass,
                            std::unordered_map<uint32_t, SubMatch>& matches) {
@@ -32,6 +30,12 @@ std::vector<uint32_t> addressesOf(const std::vector<SubProfile>& profiles) {
     return addresses;
 }
 
+} // namespace
+
+bool flaggedProfile(const std::vector<bool>* flags, std::size_t i) {
+    return flags != nullptr && i < flags->size() && (*flags)[i];
+}
+
 // One past the highest pattern id of the profiles.
 uint32_t patternLimit(const std::vector<SubProfile>& profiles) {
     uint32_t limit = 0;
@@ -39,8 +43,6 @@ uint32_t patternLimit(const std::vector<SubProfile>& profiles) {
         if (!p.distinctPatterns.empty()) limit = std::max(limit, p.distinctPatterns.back() + 1);
     return limit;
 }
-
-} // namespace
 
 uint32_t internPattern(PatternTable& table, const std::string& pattern) {
     auto found = table.ids.find(pattern);
@@ -88,7 +90,7 @@ std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::stri
 PatternIndex patternIndex(const std::vector<SubProfile>& profiles, const std::vector<bool>* skip) {
     PatternIndex index(patternLimit(profiles));
     for (std::size_t j = 0; j < profiles.size(); ++j) {
-        if (flagged(skip, j)) continue;
+        if (flaggedProfile(skip, j)) continue;
         for (uint32_t pattern : profiles[j].distinctPatterns) index[pattern].push_back(static_cast<uint32_t>(j));
     }
     return index;

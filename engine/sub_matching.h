@@ -39,6 +39,10 @@ using PatternIndex = std::vector<std::vector<uint32_t>>;
 SubProfile makeSubProfile(uint32_t address, uint32_t end, bool hasEnd, std::vector<uint32_t> patterns);
 // Profiles of every label of the given name whose range holds an instruction, ascending.
 std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::string& name, PatternTable& table);
+// A profile's flag in an optional list of flags by profile index (a missing list or entry is clear).
+bool flaggedProfile(const std::vector<bool>* flags, std::size_t i);
+// One past the highest pattern id of the profiles.
+uint32_t patternLimit(const std::vector<SubProfile>& profiles);
 // Profiles flagged in skip (when given) are left out.
 PatternIndex patternIndex(const std::vector<SubProfile>& profiles, const std::vector<bool>* skip);
 // 2 * LCS / (|a| + |b|), 0 when either is empty.

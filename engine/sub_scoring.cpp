@@ -10,8 +10,6 @@
 
 namespace {
 
-bool flagged(const std::vector<bool>* flags, std::size_t i) { return flags != nullptr && i < flags->size() && (*flags)[i]; }
-
 // Candidate order: score descending; equal scores by ascending destination index,
 // so that the cut to K and every later step are the same on every run.
 bool candidateBefore(const SubCandidate& a, const SubCandidate& b) {
@@ -76,14 +74,6 @@ constexpr std::size_t kSortedListLimit = 16;
 double candidateScore(uint32_t common, std::size_t ns, std::size_t nd, bool withBytes, double byteSim) {
     const double sim = 2.0 * static_cast<double>(common) / static_cast<double>(ns + nd);
     return withBytes ? 0.85 * sim + 0.15 * byteSim : sim;
-}
-
-// One past the highest pattern id of the profiles.
-uint32_t patternLimit(const std::vector<SubProfile>& profiles) {
-    uint32_t limit = 0;
-    for (const SubProfile& p : profiles)
-        if (!p.distinctPatterns.empty()) limit = std::max(limit, p.distinctPatterns.back() + 1);
-    return limit;
 }
 
 // Sets up the masks of a profile in the scratch; clearMasks undoes the slots.
@@ -293,7 +283,7 @@ DestinationTable destinationTable(const PatternIndex& index, const std::vector<S
 void scoreOneSubroutine(const SubScoringContext& context, SubScoringScratch& scratch, uint32_t i) {
     std::vector<SubCandidate>& list = context.lists[i];
     list.clear();
-    if (flagged(context.skip, i)) return;
+    if (flaggedProfile(context.skip, i)) return;
     const SubProfile& src = context.srcProfiles[i];
     const std::size_t ns = src.patterns.size();
     const DestinationTable& table = context.table;
