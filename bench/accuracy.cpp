@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "port.h"
+#include "port/port.h"
 #include "scenario.h"
 
 namespace {

@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "listing.h"
+#include "listing/listing.h"
+#include "matching/sub_matching.h"
 #include "plain_sub_matching.h"
-#include "port.h"
+#include "port/port.h"
 #include "scenario.h"
-#include "sub_matching.h"
 
 namespace {
 

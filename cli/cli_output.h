@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
+#include "model/records.h"
 
 // The console program's LogCallback: the line and a line feed on standard
 // output, flushed at once so that progress shows while the port runs.

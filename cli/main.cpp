@@ -6,9 +6,9 @@
 
 #include "cli_options.h"
 #include "cli_output.h"
-#include "port.h"
-#include "ported_xdf.h"
-#include "report_csv.h"
+#include "output/ported_xdf.h"
+#include "output/report_csv.h"
+#include "port/port.h"
 
 namespace {
 

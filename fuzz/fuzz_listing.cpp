@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "listing.h"
+#include "listing/listing.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "fuzz_support.h"
-#include "port.h"
-#include "ported_xdf.h"
-#include "report_csv.h"
-#include "xdf_items.h"
-#include "xml_reader.h"
-#include "xml_writer.h"
+#include "model/xdf_items.h"
+#include "output/ported_xdf.h"
+#include "output/report_csv.h"
+#include "port/port.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "listing.h"
-#include "xdf_items.h"
-#include "xml_reader.h"
+#include "listing/listing.h"
+#include "model/xdf_items.h"
+#include "xml/xml_reader.h"
 
 namespace {
 

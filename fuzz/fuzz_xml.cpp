@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "xml_reader.h"
-#include "xml_writer.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 
 namespace {
 

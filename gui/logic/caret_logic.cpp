@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records.h"
+#include "model/records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "listing.h"
+#include "listing/listing.h"
 
 // One listing pane with its header. Ids are the control ids of the main window.
 struct PaneDescription {

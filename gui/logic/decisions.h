@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
+#include "model/records.h"
 #include "review_rows.h"
 
 struct ParsedAddress {

@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/xdf_item.h"
 #include "review_rows.h"
-#include "xdf_item.h"
-#include "xml_node.h"
+#include "xml/xml_node.h"
 
 // File-type filters in the dialogs' form: description and pattern pairs, each
 // NUL-terminated, the list ended by one more NUL.

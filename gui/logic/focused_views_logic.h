@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "listing.h"
-#include "listing_queries.h"
-#include "records.h"
+#include "listing/listing.h"
+#include "listing/listing_queries.h"
+#include "model/records.h"
 
 // One line of the alternates list.
 std::string alternateLineText(const Candidate& candidate);

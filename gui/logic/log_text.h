@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records.h"
+#include "model/records.h"
 
 // "Sep 17 2026 17:43:21" from the compiler's date ("Sep 17 2026", a day below
 // 10 padded with a blank) and time texts.

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "listing.h"
-#include "safe_file.h"
+#include "listing/listing.h"
+#include "support/safe_file.h"
 
 std::string toLowerCopy(const std::string& text) {
     std::string out = text;

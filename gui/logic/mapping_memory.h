@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "records.h"
+#include "model/records.h"
 #include "settings.h"
 
 struct SavedMapping {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
-#include "xdf_item.h"
+#include "model/records.h"
+#include "model/xdf_item.h"
 
 struct DisplayedRow {
     const XdfItem* item = nullptr;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <fstream>
 
-#include "safe_file.h"
+#include "support/safe_file.h"
 
 bool samePaths(const InputPaths& a, const InputPaths& b) {
     return a.xdfPath == b.xdfPath && a.srcBinPath == b.srcBinPath && a.srcListingPath == b.srcListingPath &&

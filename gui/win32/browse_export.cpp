@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "ported_xdf.h"
-#include "report_csv.h"
+#include "output/ported_xdf.h"
+#include "output/report_csv.h"
 #include "settings_win.h"
 
 void browseForFile(MainWindowState& state, HWND box, const std::string& filter, bool mustExist) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "listing.h"
+#include "listing/listing.h"
 #include "main_window_state.h"
 
 // Makes displayedRows[index] the focused row and fills every view.

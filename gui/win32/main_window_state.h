@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "find_logic.h"
-#include "listing_queries.h"
-#include "records.h"
+#include "listing/listing_queries.h"
+#include "model/records.h"
 #include "review_rows.h"
 #include "settings.h"
 

@@ -8,7 +8,7 @@
 #include "log_text.h"
 #include "mapping_memory.h"
 #include "mapping_memory_win.h"
-#include "port.h"
+#include "port/port.h"
 #include "review_grid.h"
 #include "settings_win.h"
 

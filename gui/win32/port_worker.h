@@ -5,7 +5,7 @@
 #include <string>
 
 #include "main_window_state.h"
-#include "records.h"
+#include "model/records.h"
 
 // Worker to window; lParam is a heap object that the window procedure takes over.
 constexpr UINT WM_APP_LOG_LINE = WM_APP + 1;     // std::string*: one progress line

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "model/xdf_items.h"
 #include "process_runner.h"
 #include "test_support.h"
-#include "xdf_items.h"
-#include "xml_reader.h"
+#include "xml/xml_reader.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "listing.h"
-#include "records.h"
+#include "listing/listing.h"
+#include "model/records.h"
 
 namespace smallport {
 

@@ -10,8 +10,8 @@
 #include "gui_fixture.h"
 #include "mapping_memory.h"
 #include "mapping_memory_win.h"
-#include "ported_xdf.h"
-#include "report_csv.h"
+#include "output/ported_xdf.h"
+#include "output/report_csv.h"
 #include "test_support.h"
 #include "tiny_port_inputs.h"
 

@@ -12,7 +12,7 @@
 #include "gui_fixture.h"
 #include "layout.h"
 #include "log_text.h"
-#include "port.h"
+#include "port/port.h"
 #include "port_worker.h"
 #include "test_support.h"
 #include "tiny_port_inputs.h"

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "listing_patterns.h"
+#include "listing/listing_patterns.h"
 
 namespace reference {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "instruction_patterns.h"
-#include "parallel_for.h"
+#include "listing/instruction_patterns.h"
+#include "support/parallel_for.h"
 
 namespace reference {
 

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "listing.h"
-#include "records.h"
-#include "sub_matching.h"
+#include "listing/listing.h"
+#include "matching/sub_matching.h"
+#include "model/records.h"
 
 namespace reference {
 

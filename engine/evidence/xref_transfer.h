@@ -1,0 +1,53 @@
+#pragma once
+// Carries one code reference from a source routine into its matched destination routine.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/listing.h"
+
+// One data reference of one instruction of a classified list.
+struct DataRef {
+    uint32_t index = 0;        // position in the classified instruction list
+    uint32_t instruction = 0;  // the instruction's address
+    std::string kind;          // "Table" or "Func" (non-code label prefix), or "Data" (bracketed)
+    uint32_t target = 0;
+};
+
+// The reference that one destination instruction carries.
+struct RefTarget {
+    std::string kind;  // non-code label prefix, "Data" or "Raw"
+    uint32_t target = 0;
+    bool raw = false;  // a bare immediate
+};
+
+// How one source reference reads in the destination routine.
+struct XrefReading {
+    bool found = false;
+    RefTarget ref;
+    uint32_t dstInstruction = 0;
+    bool conflict = false;        // ordinal and positional readings name different targets
+    uint32_t altTarget = 0;       // the positional reading when conflict is set
+    uint32_t altInstruction = 0;
+};
+
+// Reusable backing store of the alignment table, so a worker that aligns many routine
+// pairs does not allocate a fresh (n+1) x (m+1) table for each.
+struct AlignmentTable {
+    std::vector<uint32_t> cells;
+};
+
+// Destination index of every source index, by longest common subsequence of the patterns.
+std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b);
+std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                                    AlignmentTable& table);
+
+std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint32_t>& instructions);
+bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRaw, RefTarget& ref);
+
+// srcRoutine and dstRoutine must be label addresses of their listings.
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours);
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
+                         AlignmentTable& table);

@@ -1,0 +1,26 @@
+#pragma once
+// Address-free patterns of instructions, so that routines of two listings can be compared.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "listing/listing.h"
+
+// The pattern of one instruction: m:SYM_prefix, m:LOCALJMP, m:NONE, m:IMMn or m:REGn.
+std::string normalizeInstruction(const std::string& mnemonic, const std::string& operands);
+// The same pattern written into out (replaced), without allocating once out has room.
+void instructionPattern(std::string_view mnemonic, std::string_view operands, std::string& out);
+// Operands proper (head) and whatever follows the first run of two blanks (tail).
+void splitAtDoubleSpace(const std::string& text, std::string& head, std::string& tail);
+// The 20 branch mnemonics, case-sensitive.
+const std::unordered_set<std::string>& branchMnemonics();
+// The indices into lineAddresses of the instructions in [start, end), or from start to
+// the last instruction when hasEnd is false, as [first, last); empty when last <= first.
+std::pair<std::size_t, std::size_t> rangeLineSpan(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd);
+// Patterns and addresses of the instructions in [start, end), or from start to the last
+// instruction when hasEnd is false. Both outputs are cleared first.
+void rangePatterns(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd,
+                   std::vector<std::string>& patterns, std::vector<uint32_t>& addresses);

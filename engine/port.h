@@ -1,5 +1,0 @@
-#pragma once
-// The engine's single entry: one whole port.
-#include "records.h"
-
-PortResult runPort(const PortInputs& inputs, LogCallback log);
