@@ -14,6 +14,7 @@
 #include "find_bar.h"
 #include "focused_views.h"
 #include "layout.h"
+#include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory_win.h"
 #include "pane_headers.h"
@@ -57,7 +58,7 @@ LRESULT onCreate(HWND window) {
     state.activeBrush = CreateSolidBrush(kActiveColour);
     state.findStatusBrush = CreateSolidBrush(kFindStatusColour);
     createControls(state);
-    SetWindowTextA(state.logPanel, logIntroText(buildStamp()).c_str());
+    showLogIntro(state);
     loadSettingsAtStartup(state);
     SetTimer(window, CARET_TIMER_ID, CARET_TIMER_MS, nullptr);
     layoutControls(window, state);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "port_worker.h"
+#include "log_panel.h"
 #include "review_grid.h"
 
 std::string mappingsFolder() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control_ids.h"
+#include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory.h"
 #include "mapping_memory_win.h"
@@ -66,7 +67,7 @@ void runPortCommand(MainWindowState& state) {
         MessageBoxA(state.mainWindow, "Please choose all five input files first.", "Orvelle", MB_ICONEXCLAMATION);
         return;
     }
-    SetWindowTextA(state.logPanel, "");
+    clearLog(state);
     EnableWindow(state.runPortButton, FALSE);
     state.busy = true;
     state.portPaths = paths;
@@ -160,13 +161,3 @@ void discardWorkerMessage(UINT message, LPARAM lParam) {
         delete reinterpret_cast<std::string*>(lParam);
     }
 }
-
-void appendLog(MainWindowState& state, const std::string& text) {
-    if (!state.logPanel) return;
-    const int length = GetWindowTextLengthA(state.logPanel);
-    SendMessageA(state.logPanel, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-    const std::string line = text + "\r\n";
-    SendMessageA(state.logPanel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-}
-
-void appendWarning(MainWindowState& state, const std::string& text) { appendLog(state, warningText(text)); }

@@ -1,5 +1,5 @@
 #pragma once
-// "Run Port": the worker thread, its three messages and the log panel.
+// "Run Port": the worker thread and its three messages.
 #include <windows.h>
 
 #include <string>
@@ -22,6 +22,3 @@ LRESULT onPortError(MainWindowState& state, HWND window, std::string* text);
 
 // Frees the object of a worker message that will never be handled.
 void discardWorkerMessage(UINT message, LPARAM lParam);
-
-void appendLog(MainWindowState& state, const std::string& text);
-void appendWarning(MainWindowState& state, const std::string& text);

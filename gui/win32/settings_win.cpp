@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "port_worker.h"
+#include "log_panel.h"
 
 std::string windowText(HWND control) {
     const int length = GetWindowTextLengthA(control);
