@@ -7,7 +7,7 @@
 #include "log_panel.h"
 #include "mapping_memory_win.h"
 #include "review_grid.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "focused_views.h"
 #include "pane_headers.h"
 #include "review_grid.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "decisions_win.h"
 #include "focused_views.h"
 #include "layout.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 
