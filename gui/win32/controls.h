@@ -12,6 +12,8 @@ HWND makeLabel(MainWindowState& state, int id, const char* caption);
 HWND makeEdit(MainWindowState& state, int id, DWORD extraStyle);
 HWND makeCheckBox(MainWindowState& state, int id, const char* caption, bool checked);
 HWND makePane(MainWindowState& state, int id);
+// The grid's seven columns.
+void createGridColumns(HWND listView, float dpiScale);
 
 // Every control, in creation order, with its handle kept in the state.
 void createControls(MainWindowState& state);

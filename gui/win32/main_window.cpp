@@ -58,6 +58,10 @@ LRESULT onCreate(HWND window) {
     state.activeBrush = CreateSolidBrush(kActiveColour);
     state.findStatusBrush = CreateSolidBrush(kFindStatusColour);
     createControls(state);
+    // The panes' context menus are the find bars', not the edit control's own.
+    for (HWND pane : {state.srcDataPane, state.dstDataPane, state.srcCodePane, state.dstCodePane}) {
+        if (pane) subclassPane(pane, &state);
+    }
     showLogIntro(state);
     loadSettingsAtStartup(state);
     SetTimer(window, CARET_TIMER_ID, CARET_TIMER_MS, nullptr);

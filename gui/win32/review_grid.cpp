@@ -5,7 +5,6 @@
 #include "decisions.h"
 #include "decisions_win.h"
 #include "focused_views.h"
-#include "layout.h"
 #include "window_text.h"
 
 namespace {
@@ -47,17 +46,6 @@ void insertGridItems(HWND grid, const PortResult& result, const std::vector<Disp
 }
 
 }  // namespace
-
-void createGridColumns(HWND listView, float dpiScale) {
-    const auto& columns = gridColumns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        LVCOLUMNA col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = const_cast<char*>(columns[i].title);
-        col.cx = scaledLength(static_cast<float>(columns[i].width), dpiScale);
-        SendMessageA(listView, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
-    }
-}
 
 RowFilter readRowFilter(const MainWindowState& state) {
     RowFilter filter;

@@ -10,8 +10,6 @@
 #include "main_window_state.h"
 #include "review_rows.h"
 
-void createGridColumns(HWND listView, float dpiScale);
-
 // The six confidence boxes and the search box as they stand.
 RowFilter readRowFilter(const MainWindowState& state);
 // Recomputes displayedRows; the focused row is found again by its item and
