@@ -249,3 +249,17 @@ void layoutControls(HWND window, MainWindowState& state) {
     }
     InvalidateRect(window, nullptr, TRUE);
 }
+
+POINT contextMenuPoint(HWND control, LPARAM lParam) {
+    POINT pt;
+    pt.x = static_cast<short>(LOWORD(lParam));
+    pt.y = static_cast<short>(HIWORD(lParam));
+    if (!contextMenuFromKeyboard(pt.x, pt.y)) return pt;
+    RECT rc{};
+    GetClientRect(control, &rc);
+    const ClientCentre c = clientCentre(rc.left, rc.top, rc.right, rc.bottom);
+    pt.x = c.x;
+    pt.y = c.y;
+    ClientToScreen(control, &pt);
+    return pt;
+}

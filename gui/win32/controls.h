@@ -34,3 +34,7 @@ HFONT fontForControl(const MainWindowState& state, int id);
 
 float queryDpiScale(HWND window);
 void layoutControls(HWND window, MainWindowState& state);
+
+// Where a control's context menu opens: at the pointer, or at the control's
+// centre when the menu was opened from the keyboard.
+POINT contextMenuPoint(HWND control, LPARAM lParam);

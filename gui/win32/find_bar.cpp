@@ -1,9 +1,9 @@
 #include "find_bar.h"
 
 #include "caret_logic.h"
+#include "controls.h"
 #include "focused_views.h"
 #include "pane_headers.h"
-#include "review_grid.h"
 #include "window_text.h"
 
 namespace {

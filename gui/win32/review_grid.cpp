@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controls.h"
 #include "decisions.h"
 #include "decisions_win.h"
 #include "focused_views.h"
@@ -134,20 +135,6 @@ void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses) {
     if (!state.grid) return;
     for (int32_t index : rowsWithAddresses(state.displayedRows, addresses))
         setItemState(state.grid, index, LVIS_SELECTED, LVIS_SELECTED);
-}
-
-POINT contextMenuPoint(HWND control, LPARAM lParam) {
-    POINT pt;
-    pt.x = static_cast<short>(LOWORD(lParam));
-    pt.y = static_cast<short>(HIWORD(lParam));
-    if (!contextMenuFromKeyboard(pt.x, pt.y)) return pt;
-    RECT rc{};
-    GetClientRect(control, &rc);
-    const ClientCentre c = clientCentre(rc.left, rc.top, rc.right, rc.bottom);
-    pt.x = c.x;
-    pt.y = c.y;
-    ClientToScreen(control, &pt);
-    return pt;
 }
 
 void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {

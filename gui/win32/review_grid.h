@@ -25,7 +25,6 @@ std::vector<int32_t> selectedRowIndices(const MainWindowState& state);
 std::set<uint32_t> selectedRowAddresses(const MainWindowState& state);
 void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses);
 
-POINT contextMenuPoint(HWND control, LPARAM lParam);
 void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam);
 
 // List-view notifications of the grid (WM_NOTIFY from control 1022).
