@@ -10,6 +10,7 @@
 #include "browse_export.h"
 #include "control_ids.h"
 #include "controls.h"
+#include "decisions.h"
 #include "decisions_win.h"
 #include "find_bar.h"
 #include "focused_views.h"
@@ -20,6 +21,7 @@
 #include "pane_headers.h"
 #include "port_worker.h"
 #include "review_grid.h"
+#include "review_rows.h"
 #include "settings_win.h"
 
 namespace {
@@ -263,12 +265,28 @@ void onCommand(MainWindowState& s, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// An item of the grid's menu; each checks its own condition again.
+void onGridMenuCommand(MainWindowState& s, HWND window, int command) {
+    switch (command) {
+    case kMenuUseAlternate:
+        if (s.previewedCandidate) applyManualMapping(s, s.previewedCandidate->address, kReasonUseAlternateMenu);
+        break;
+    case kMenuVerifyThisRow:
+        if (s.focusedResult && s.focusedResult->confidence != 8)
+            applyManualMapping(s, s.focusedResult->dstAddress, kReasonVerifyAsIsMenu);
+        break;
+    case kMenuVerifySelected: markSelectedVerified(s, window); break;
+    case kMenuNotApplicableSelected: markSelectedNotApplicable(s, window); break;
+    default: break;
+    }
+}
+
 LRESULT onContextMenu(HWND window, MainWindowState* state, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = false;
     if (!state) return 0;
     HWND target = reinterpret_cast<HWND>(wParam);
     if (target && target == state->grid) {
-        showGridContextMenu(*state, window, lParam);
+        onGridMenuCommand(*state, window, showGridContextMenu(*state, window, lParam));
         handled = true;
     } else if (target && (target == state->srcDataPane || target == state->dstDataPane ||
                           target == state->srcCodePane || target == state->dstCodePane)) {

@@ -3,8 +3,6 @@
 #include <string>
 
 #include "controls.h"
-#include "decisions.h"
-#include "decisions_win.h"
 #include "focused_views.h"
 #include "window_text.h"
 
@@ -137,12 +135,12 @@ void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses) {
         setItemState(state.grid, index, LVIS_SELECTED, LVIS_SELECTED);
 }
 
-void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
-    if (!state.result) return;
+int showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
+    if (!state.result) return 0;
     const std::size_t n = selectedRowIndices(state).size();
     const POINT pt = contextMenuPoint(state.grid, lParam);
     HMENU menu = CreatePopupMenu();
-    if (!menu) return;
+    if (!menu) return 0;
     for (const GridMenuItem& item : gridContextMenuItems(state.previewedCandidate, state.focusedResult, n)) {
         if (item.separator)
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -153,24 +151,7 @@ void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr));
     DestroyMenu(menu);
-    switch (chosen) {
-        case kMenuUseAlternate:
-            if (state.previewedCandidate)
-                applyManualMapping(state, state.previewedCandidate->address, kReasonUseAlternateMenu);
-            break;
-        case kMenuVerifyThisRow:
-            if (state.focusedResult && state.focusedResult->confidence != 8)
-                applyManualMapping(state, state.focusedResult->dstAddress, kReasonVerifyAsIsMenu);
-            break;
-        case kMenuVerifySelected:
-            markSelectedVerified(state, owner);
-            break;
-        case kMenuNotApplicableSelected:
-            markSelectedNotApplicable(state, owner);
-            break;
-        default:
-            break;
-    }
+    return chosen;
 }
 
 void onGridItemChanged(MainWindowState& state, const NMLISTVIEW& change) {

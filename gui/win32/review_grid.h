@@ -25,7 +25,8 @@ std::vector<int32_t> selectedRowIndices(const MainWindowState& state);
 std::set<uint32_t> selectedRowAddresses(const MainWindowState& state);
 void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses);
 
-void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam);
+// Shows the batch-action menu; the chosen item's id (5001 to 5004), or 0 for none.
+int showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam);
 
 // List-view notifications of the grid (WM_NOTIFY from control 1022).
 void onGridItemChanged(MainWindowState& state, const NMLISTVIEW& change);
