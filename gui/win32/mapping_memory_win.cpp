@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "focused_views.h"
 #include "log_panel.h"
 #include "review_grid.h"
 

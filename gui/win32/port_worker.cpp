@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control_ids.h"
+#include "focused_views.h"
 #include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory.h"

@@ -96,14 +96,6 @@ void updateSelectionCount(MainWindowState& state) {
                        selectionCountText(selectedRowIndices(state).size()).c_str());
 }
 
-void updateSelectedLabel(MainWindowState& state) {
-    if (state.focusedRowLabel)
-        SetWindowTextA(state.focusedRowLabel,
-                       selectedLabelText(state.displayedRows, state.focusedRow, state.focusedResult,
-                                         state.previewedCandidate)
-                           .c_str());
-}
-
 void refreshGrid(MainWindowState& state) {
     rebuildDisplayedRows(state);
     fillGrid(state);

@@ -18,7 +18,6 @@ void rebuildDisplayedRows(MainWindowState& state);
 void fillGrid(MainWindowState& state);
 void updateTotals(MainWindowState& state);
 void updateSelectionCount(MainWindowState& state);
-void updateSelectedLabel(MainWindowState& state);
 void refreshGrid(MainWindowState& state);
 
 std::vector<int32_t> selectedRowIndices(const MainWindowState& state);
