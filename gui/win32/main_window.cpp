@@ -332,7 +332,12 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         discardWorkerMessage(message, lParam);
         return 0;
     case WM_APP_PORT_RESULT:
-        if (state) return onPortResult(*state, window, reinterpret_cast<PortResult*>(lParam));
+        if (state) {
+            onPortResult(*state, window, reinterpret_cast<PortResult*>(lParam));
+            // Once the new result is on view: the decisions saved for its five files.
+            offerReuseOfSavedMappings(*state, window);
+            return 0;
+        }
         discardWorkerMessage(message, lParam);
         return 0;
     case WM_APP_PORT_ERROR:

@@ -9,7 +9,6 @@
 #include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory.h"
-#include "mapping_memory_win.h"
 #include "port/port.h"
 #include "review_grid.h"
 #include "settings_win.h"
@@ -150,8 +149,6 @@ LRESULT onPortResult(MainWindowState& state, HWND window, PortResult* result) {
     } else {
         MessageBoxA(window, zeroResolvedText(counts).c_str(), "Orvelle", MB_ICONEXCLAMATION);
     }
-
-    offerReuseOfSavedMappings(state, window);
     return 0;
 }
 

@@ -17,6 +17,7 @@ void portWorker(HWND window, PortInputs inputs);
 void postLogLine(HWND window, const std::string& line);
 
 LRESULT onLogLine(MainWindowState& state, std::string* line);
+// Puts the new result on view; the saved decisions are offered after it by the caller.
 LRESULT onPortResult(MainWindowState& state, HWND window, PortResult* result);
 LRESULT onPortError(MainWindowState& state, HWND window, std::string* text);
 
