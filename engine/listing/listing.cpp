@@ -540,6 +540,8 @@ Listing parseListing(const std::string& path) {
         textSize += end - pos + 2;
         pos = lf + 1;
     }
+    // Offsets into the text are 32-bit.
+    if (textSize > 0xFFFFFFFFu) throw std::runtime_error("listing too large (4 GiB of text or more): " + path);
     fileBytesToText(content, listing.lineStarts, textSize);
     listing.text = std::move(content);
 

@@ -5,7 +5,7 @@
 // and operand texts are offsets into it, and the address indexes are flat
 // arrays, so that a listing costs few allocations and little more memory than
 // its file. Offsets rather than pointers keep a copied or moved listing valid.
-// Read the fields that changed form through the functions below.
+// The fields held as offsets or flat indexes are read through the functions below.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -104,7 +104,7 @@ uint32_t lineIndexAt(const Listing& listing, uint32_t address);
 // The index into rawLines of the instruction line at the address (the last one
 // for a repeated address), or kNoLine. Label lines are not found here.
 uint32_t rawIndexAt(const Listing& listing, uint32_t address);
-// The line of lineAddresses[position].
+// The line of lineAddresses[position]; buildLineIndex makes lineAddresses and lineIndex together.
 const ListingLine& lineAtPosition(const Listing& listing, std::size_t position);
 // A raw line's text, without its line end.
 std::string_view rawLineText(const Listing& listing, std::size_t rawIndex);
