@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "evidence/xref_transfer.h"
@@ -83,11 +84,15 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
 bool globalUniqueCandidate(const Listing& srcListing, const Listing& dstListing, const ListingLine& source,
                            uint32_t offset, Candidate& out) {
     const size_t limit = std::min(dstListing.lines.size(), kGlobalScanLimit);
+    const std::string_view mnemonic = lineMnemonic(srcListing, source);
+    const std::string_view operands = lineOperands(srcListing, source);
     uint32_t found = 0;
     size_t hits = 0;
     for (size_t i = 0; i < limit && hits < 2; ++i) {
         const ListingLine& line = dstListing.lines[i];
-        if (sameText(dstListing, line, srcListing, source)) {
+        // Lengths first: most lines differ there, without reading their text.
+        if (line.mnemonicLength == mnemonic.size() && line.operandsLength == operands.size() &&
+            lineMnemonic(dstListing, line) == mnemonic && lineOperands(dstListing, line) == operands) {
             if (hits == 0) found = line.address;
             ++hits;
         }

@@ -356,61 +356,6 @@ void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
     }
 }
 
-uint32_t lineIndexAt(const Listing& listing, uint32_t address) {
-    const LineIndex& index = listing.lineIndex;
-    if (index.buckets.size() < 2 || address < index.base) return kNoLine;
-    const uint64_t bucket = static_cast<uint64_t>(address - index.base) >> index.shift;
-    if (bucket + 1 >= index.buckets.size()) return kNoLine;
-    const std::vector<uint32_t>& addrs = listing.lineAddresses;
-    const auto first = addrs.begin() + index.buckets[static_cast<std::size_t>(bucket)];
-    const auto last = addrs.begin() + index.buckets[static_cast<std::size_t>(bucket) + 1];
-    const auto it = std::lower_bound(first, last, address);
-    if (it == last || *it != address) return kNoLine;
-    return index.lines[static_cast<std::size_t>(it - addrs.begin())];
-}
-
-uint32_t rawIndexAt(const Listing& listing, uint32_t address) {
-    const uint32_t line = lineIndexAt(listing, address);
-    return line == kNoLine ? kNoLine : listing.lines[line].rawLine;
-}
-
-const ListingLine& lineAtPosition(const Listing& listing, std::size_t position) {
-    return listing.lines[listing.lineIndex.lines[position]];
-}
-
-std::string_view rawLineText(const Listing& listing, std::size_t rawIndex) {
-    const std::vector<uint32_t>& starts = listing.lineStarts;
-    if (rawIndex >= starts.size()) return std::string_view();
-    const std::size_t start = starts[rawIndex];
-    const std::size_t next = rawIndex + 1 < starts.size() ? starts[rawIndex + 1] : listing.text.size();
-    if (next < start + 2 || next > listing.text.size()) return std::string_view();
-    return std::string_view(listing.text.data() + start, next - start - 2);
-}
-
-namespace {
-
-std::string_view textPart(const std::string& text, uint32_t start, uint32_t length) {
-    if (start >= text.size()) return std::string_view();
-    return std::string_view(text.data() + start, std::min<std::size_t>(length, text.size() - start));
-}
-
-} // namespace
-
-std::string_view lineMnemonic(const Listing& listing, const ListingLine& line) {
-    return textPart(listing.text, line.mnemonicStart, line.mnemonicLength);
-}
-
-std::string_view lineOperands(const Listing& listing, const ListingLine& line) {
-    return textPart(listing.text, line.operandsStart, line.operandsLength);
-}
-
-XRefSpan refsTo(const XRefMap& map, uint32_t target) {
-    auto it = std::lower_bound(map.targets.begin(), map.targets.end(), target);
-    if (it == map.targets.end() || *it != target) return XRefSpan();
-    const std::size_t k = static_cast<std::size_t>(it - map.targets.begin());
-    return XRefSpan{map.refs.data() + map.firsts[k], map.refs.data() + map.firsts[k + 1]};
-}
-
 void buildLineIndex(Listing& listing) {
     const std::size_t n = listing.lines.size();
     std::vector<uint32_t>& addrs = listing.lineAddresses;

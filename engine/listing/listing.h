@@ -6,6 +6,7 @@
 // arrays, so that a listing costs few allocations and little more memory than
 // its file. Offsets rather than pointers keep a copied or moved listing valid.
 // The fields held as offsets or flat indexes are read through the functions below.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -98,20 +99,66 @@ struct Listing {
 Listing parseListing(const std::string& path);
 std::vector<uint8_t> loadBinFile(const std::string& path);
 
+// Small enough to inline: the matching and the rescues call them once per line.
+
 // The index into lines of the line at the address (the last one for a repeated
 // address), or kNoLine.
-uint32_t lineIndexAt(const Listing& listing, uint32_t address);
+inline uint32_t lineIndexAt(const Listing& listing, uint32_t address) {
+    const LineIndex& index = listing.lineIndex;
+    if (index.buckets.size() < 2 || address < index.base) return kNoLine;
+    const uint64_t bucket = static_cast<uint64_t>(address - index.base) >> index.shift;
+    if (bucket + 1 >= index.buckets.size()) return kNoLine;
+    const std::vector<uint32_t>& addrs = listing.lineAddresses;
+    const auto first = addrs.begin() + index.buckets[static_cast<std::size_t>(bucket)];
+    const auto last = addrs.begin() + index.buckets[static_cast<std::size_t>(bucket) + 1];
+    const auto it = std::lower_bound(first, last, address);
+    if (it == last || *it != address) return kNoLine;
+    return index.lines[static_cast<std::size_t>(it - addrs.begin())];
+}
+
 // The index into rawLines of the instruction line at the address (the last one
 // for a repeated address), or kNoLine. Label lines are not found here.
-uint32_t rawIndexAt(const Listing& listing, uint32_t address);
+inline uint32_t rawIndexAt(const Listing& listing, uint32_t address) {
+    const uint32_t line = lineIndexAt(listing, address);
+    return line == kNoLine ? kNoLine : listing.lines[line].rawLine;
+}
+
 // The line of lineAddresses[position]; buildLineIndex makes lineAddresses and lineIndex together.
-const ListingLine& lineAtPosition(const Listing& listing, std::size_t position);
+inline const ListingLine& lineAtPosition(const Listing& listing, std::size_t position) {
+    return listing.lines[listing.lineIndex.lines[position]];
+}
+
 // A raw line's text, without its line end.
-std::string_view rawLineText(const Listing& listing, std::size_t rawIndex);
-std::string_view lineMnemonic(const Listing& listing, const ListingLine& line);
-std::string_view lineOperands(const Listing& listing, const ListingLine& line);
+inline std::string_view rawLineText(const Listing& listing, std::size_t rawIndex) {
+    const std::vector<uint32_t>& starts = listing.lineStarts;
+    if (rawIndex >= starts.size()) return std::string_view();
+    const std::size_t start = starts[rawIndex];
+    const std::size_t next = rawIndex + 1 < starts.size() ? starts[rawIndex + 1] : listing.text.size();
+    if (next < start + 2 || next > listing.text.size()) return std::string_view();
+    return std::string_view(listing.text.data() + start, next - start - 2);
+}
+
+// Part of the text; empty or cut short where it would reach past the end.
+inline std::string_view listingTextPart(const Listing& listing, uint32_t start, uint32_t length) {
+    if (start >= listing.text.size()) return std::string_view();
+    return std::string_view(listing.text.data() + start, std::min<std::size_t>(length, listing.text.size() - start));
+}
+
+inline std::string_view lineMnemonic(const Listing& listing, const ListingLine& line) {
+    return listingTextPart(listing, line.mnemonicStart, line.mnemonicLength);
+}
+
+inline std::string_view lineOperands(const Listing& listing, const ListingLine& line) {
+    return listingTextPart(listing, line.operandsStart, line.operandsLength);
+}
+
 // The references to the target, in file order; empty when there are none.
-XRefSpan refsTo(const XRefMap& map, uint32_t target);
+inline XRefSpan refsTo(const XRefMap& map, uint32_t target) {
+    auto it = std::lower_bound(map.targets.begin(), map.targets.end(), target);
+    if (it == map.targets.end() || *it != target) return XRefSpan();
+    const std::size_t k = static_cast<std::size_t>(it - map.targets.begin());
+    return XRefSpan{map.refs.data() + map.firsts[k], map.refs.data() + map.firsts[k + 1]};
+}
 
 bool findSymbolRef(std::string_view text, std::string& name, uint32_t& address);
 bool findBracketRef(std::string_view text, uint32_t& address);
