@@ -2,7 +2,9 @@
 // every later stage relies on holds for any file, and CR LF line ends read
 // like LF ones.
 #include <algorithm>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -47,29 +49,56 @@ void checkInvariants(const Listing& listing) {
         addresses.push_back(line.address);
         if (line.bytesColumn < 3 || line.bytesWidth < 1 || line.byteCount < 1)
             fuzzsupport::finding("byte field out of shape");
-        if (line.mnemonic.empty()) fuzzsupport::finding("instruction without mnemonic");
+        if (lineMnemonic(listing, line).empty()) fuzzsupport::finding("instruction without mnemonic");
+        if (line.rawLine >= listing.rawLines.size() || listing.rawLines[line.rawLine].address != line.address ||
+            listing.rawLines[line.rawLine].isLabel) {
+            fuzzsupport::finding("an instruction's raw line is another line");
+            continue;
+        }
+        // The mnemonic, operands and byte field lie inside the line's own text.
+        const std::size_t rawLength = rawLineText(listing, line.rawLine).size();
+        const std::size_t start = listing.lineStarts[line.rawLine];
+        if (line.mnemonicStart < start || line.operandsStart + line.operandsLength != start + rawLength ||
+            line.mnemonicStart + line.mnemonicLength > line.operandsStart ||
+            static_cast<std::size_t>(line.bytesColumn) + static_cast<std::size_t>(line.bytesWidth) > rawLength)
+            fuzzsupport::finding("an instruction's fields lie outside its line");
     }
     std::sort(addresses.begin(), addresses.end());
     if (addresses != listing.lineAddresses) fuzzsupport::finding("lineAddresses are not the lines' addresses");
-    if (listing.lineIndex.size() != listing.rawIndex.size()) fuzzsupport::finding("rawIndex and lineIndex differ");
-    for (const auto& kv : listing.lineIndex) {
-        if (kv.second >= listing.lines.size() || listing.lines[kv.second].address != kv.first)
-            fuzzsupport::finding("lineIndex points at another line");
-        auto raw = listing.rawIndex.find(kv.first);
-        if (raw == listing.rawIndex.end() || raw->second >= listing.rawLines.size() ||
-            listing.rawLines[raw->second].address != kv.first || listing.rawLines[raw->second].isLabel)
-            fuzzsupport::finding("rawIndex points at another line");
+    std::map<uint32_t, uint32_t> lastLine;  // of each address, in file order
+    for (size_t i = 0; i < listing.lines.size(); ++i) lastLine[listing.lines[i].address] = static_cast<uint32_t>(i);
+    if (listing.lineIndex.lines.size() != listing.lineAddresses.size()) fuzzsupport::finding("lineIndex size");
+    for (size_t p = 0; p < listing.lineAddresses.size() && p < listing.lineIndex.lines.size(); ++p) {
+        const uint32_t a = listing.lineAddresses[p];
+        const uint32_t index = lineIndexAt(listing, a);
+        if (index != lastLine[a]) fuzzsupport::finding("lineIndex is not the last line of the address");
+        if (&lineAtPosition(listing, p) != &listing.lines[lastLine[a]]) fuzzsupport::finding("line of a position");
+        if (rawIndexAt(listing, a) != listing.lines[lastLine[a]].rawLine) fuzzsupport::finding("rawIndex differs");
+        for (uint32_t next : {a - 1, a + 1})
+            if ((lineIndexAt(listing, next) == kNoLine) != (lastLine.count(next) == 0))
+                fuzzsupport::finding("lineIndex finds an address that is not there, or misses one");
     }
-    for (uint32_t a : listing.lineAddresses)
-        if (!listing.lineIndex.count(a)) fuzzsupport::finding("index entry");
 
     // References.
-    for (const auto* refs : {&listing.symbolRefs, &listing.bracketRefs, &listing.immediateRefs})
-        for (const auto& kv : *refs)
-            for (const XRef& r : kv.second) {
+    for (const XRefMap* refs : {&listing.symbolRefs, &listing.bracketRefs, &listing.immediateRefs}) {
+        if (!std::is_sorted(refs->targets.begin(), refs->targets.end()) ||
+            std::adjacent_find(refs->targets.begin(), refs->targets.end()) != refs->targets.end())
+            fuzzsupport::finding("reference targets not ascending or with duplicates");
+        if (refs->firsts.size() != (refs->targets.empty() ? 0 : refs->targets.size() + 1) ||
+            (!refs->firsts.empty() && (refs->firsts.front() != 0 || refs->firsts.back() != refs->refs.size())) ||
+            !std::is_sorted(refs->firsts.begin(), refs->firsts.end())) {
+            fuzzsupport::finding("reference groups out of shape");
+            continue;
+        }
+        for (uint32_t target : refs->targets) {
+            const XRefSpan span = refsTo(*refs, target);
+            if (span.empty()) fuzzsupport::finding("a target without references");
+            for (const XRef& r : span) {
                 if (!listing.labels.count(r.routine)) fuzzsupport::finding("routine of a reference");
-                if (!listing.lineIndex.count(r.instruction)) fuzzsupport::finding("reference from no instruction");
+                if (lastLine.count(r.instruction) == 0) fuzzsupport::finding("reference from no instruction");
             }
+        }
+    }
 
     // Banks. An inferred range that would end past FFFFFFFF holds nothing
     // and is left out (the flag stays set).
@@ -86,9 +115,9 @@ void checkInvariants(const Listing& listing) {
     if (listing.lineStarts.size() != listing.rawLines.size()) fuzzsupport::finding("lineStarts size");
     size_t offset = 0;
     for (size_t i = 0; i < listing.rawLines.size(); ++i) {
-        const std::string& text = listing.rawLines[i].text;
+        const std::string_view text = rawLineText(listing, i);
         if (listing.lineStarts[i] != offset) fuzzsupport::finding("lineStarts offset");
-        if (listing.text.compare(offset, text.size(), text) != 0 ||
+        if (std::string_view(listing.text).substr(offset, text.size()) != text ||
             listing.text.compare(offset + text.size(), 2, "\r\n") != 0)
             fuzzsupport::finding("text differs from the raw lines");
         offset += text.size() + 2;
@@ -101,12 +130,12 @@ bool sameLines(const Listing& a, const Listing& b) {
         a.labels.size() != b.labels.size() || a.banks != b.banks || a.banksInferred != b.banksInferred)
         return false;
     for (size_t i = 0; i < a.rawLines.size(); ++i)
-        if (a.rawLines[i].text != b.rawLines[i].text || a.rawLines[i].address != b.rawLines[i].address ||
+        if (rawLineText(a, i) != rawLineText(b, i) || a.rawLines[i].address != b.rawLines[i].address ||
             a.rawLines[i].isLabel != b.rawLines[i].isLabel)
             return false;
     for (size_t i = 0; i < a.lines.size(); ++i)
-        if (a.lines[i].address != b.lines[i].address || a.lines[i].mnemonic != b.lines[i].mnemonic ||
-            a.lines[i].operands != b.lines[i].operands || a.lines[i].bytesColumn != b.lines[i].bytesColumn ||
+        if (a.lines[i].address != b.lines[i].address || lineMnemonic(a, a.lines[i]) != lineMnemonic(b, b.lines[i]) ||
+            lineOperands(a, a.lines[i]) != lineOperands(b, b.lines[i]) || a.lines[i].bytesColumn != b.lines[i].bytesColumn ||
             a.lines[i].bytesWidth != b.lines[i].bytesWidth || a.lines[i].byteCount != b.lines[i].byteCount)
             return false;
     for (auto x = a.labels.begin(), y = b.labels.begin(); x != a.labels.end(); ++x, ++y)

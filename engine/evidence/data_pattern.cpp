@@ -77,7 +77,7 @@ std::string checkNotInCode(const Listing& dstListing, uint32_t address) {
     const LabelHit hit = labelAt(dstListing, address);
     if (!hit.found || hit.name != "Sub") return std::string();
     const ListingLine* line = lineCovering(dstListing, address);
-    if (line != nullptr && isDataDirective(line->mnemonic)) return std::string();
+    if (line != nullptr && isDataDirective(lineMnemonic(dstListing, *line))) return std::string();
     return "candidate address falls inside a Sub_ (executable code) region in the destination - implausible "
            "for a data item";
 }

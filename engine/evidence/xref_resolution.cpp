@@ -76,11 +76,8 @@ struct Tallies {
     const std::vector<EvidenceItem>& evidenceOf(uint32_t candidate) const { return evidence.at(candidate); }
 };
 
-bool occursAmong(const std::unordered_map<uint32_t, std::vector<XRef>>& map, uint32_t address,
-                 uint32_t instruction) {
-    auto it = map.find(address);
-    if (it == map.end()) return false;
-    for (const XRef& ref : it->second)
+bool occursAmong(const XRefMap& map, uint32_t address, uint32_t instruction) {
+    for (const XRef& ref : refsTo(map, address))
         if (ref.instruction == instruction) return true;
     return false;
 }

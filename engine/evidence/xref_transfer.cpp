@@ -41,10 +41,10 @@ bool bracketRefOf(const std::string& head, const std::string& tail, uint32_t& ad
 }
 
 // The kind and target classifyRefs gives one line; false when it gives nothing.
-bool classifyLine(const ListingLine& line, std::string& kind, uint32_t& target) {
+bool classifyLine(const Listing& listing, const ListingLine& line, std::string& kind, uint32_t& target) {
     std::string head;
     std::string tail;
-    splitAtDoubleSpace(line.operands, head, tail);
+    splitAtDoubleSpace(lineOperands(listing, line), head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address) && !isCodeLabel(name)) {
@@ -172,13 +172,12 @@ std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std
 std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint32_t>& instructions) {
     std::vector<DataRef> refs;
     for (size_t k = 0; k < instructions.size(); ++k) {
-        auto it = listing.lineIndex.find(instructions[k]);
-        if (it == listing.lineIndex.end()) continue;
-        const ListingLine& line = listing.lines[it->second];
+        const ListingLine* line = lineAt(listing, instructions[k]);
+        if (line == nullptr) continue;
         DataRef ref;
-        if (!classifyLine(line, ref.kind, ref.target)) continue;
+        if (!classifyLine(listing, *line, ref.kind, ref.target)) continue;
         ref.index = static_cast<uint32_t>(k);
-        ref.instruction = line.address;
+        ref.instruction = line->address;
         refs.push_back(ref);
     }
     return refs;
@@ -189,7 +188,7 @@ bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRa
     if (line == nullptr) return false;
     std::string head;
     std::string tail;
-    splitAtDoubleSpace(line->operands, head, tail);
+    splitAtDoubleSpace(lineOperands(listing, *line), head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address)) {
@@ -238,10 +237,9 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
     std::string srcKind;
     bool hasKind = false;
     {
-        auto it = srcListing.lineIndex.find(srcInstruction);
+        const ListingLine* line = lineAt(srcListing, srcInstruction);
         uint32_t ignored = 0;
-        if (it != srcListing.lineIndex.end())
-            hasKind = classifyLine(srcListing.lines[it->second], srcKind, ignored);
+        if (line != nullptr) hasKind = classifyLine(srcListing, *line, srcKind, ignored);
     }
 
     const std::vector<DataRef> dstRefs = classifyRefs(dstListing, dstAddresses);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "evidence/xref_transfer.h"
@@ -13,7 +14,13 @@ namespace {
 
 constexpr size_t kGlobalScanLimit = 40000;
 
-std::string instructionText(const ListingLine& line) { return line.mnemonic + " " + line.operands; }
+std::string instructionText(const Listing& listing, const ListingLine& line) {
+    return std::string(lineMnemonic(listing, line)) + " " + std::string(lineOperands(listing, line));
+}
+
+bool sameText(const Listing& aListing, const ListingLine& a, const Listing& bListing, const ListingLine& b) {
+    return lineMnemonic(aListing, a) == lineMnemonic(bListing, b) && lineOperands(aListing, a) == lineOperands(bListing, b);
+}
 
 uint32_t offsetInside(uint32_t start, int32_t byteCount, uint32_t offset) {
     const uint32_t n = byteCount > 1 ? static_cast<uint32_t>(byteCount) : 1;
@@ -55,9 +62,9 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
     const ListingLine* target = lineAt(dstListing, dstAddresses[static_cast<size_t>(mapped)]);
     if (target == nullptr) return false;
 
-    const bool raw = source.mnemonic == target->mnemonic && source.operands == target->operands;
-    if (!raw && normalizeInstruction(source.mnemonic, source.operands) !=
-                    normalizeInstruction(target->mnemonic, target->operands))
+    const bool raw = sameText(srcListing, source, dstListing, *target);
+    if (!raw && normalizeInstruction(lineMnemonic(srcListing, source), lineOperands(srcListing, source)) !=
+                    normalizeInstruction(lineMnemonic(dstListing, *target), lineOperands(dstListing, *target)))
         return false;
 
     out = Candidate();
@@ -65,8 +72,8 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
     out.score = raw ? 0.92 : 0.8;
     out.method = "instruction-pattern-aligned";
     out.detail = "instruction-pattern aligned via anchored sub_" + formatHex(routine->address) + "->" +
-                 formatHex(dst.address) + ": source instruction \"" + instructionText(source) +
-                 "\" aligns to destination instruction \"" + instructionText(*target) + "\" (" +
+                 formatHex(dst.address) + ": source instruction \"" + instructionText(srcListing, source) +
+                 "\" aligns to destination instruction \"" + instructionText(dstListing, *target) + "\" (" +
                  (raw ? "identical raw text" : "identical normalized pattern") +
                  ") - this address is an immediate operand embedded directly in code, not "
                  "a separately labeled data region, which is why the usual xref/data-label "
@@ -74,13 +81,18 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
     return true;
 }
 
-bool globalUniqueCandidate(const Listing& dstListing, const ListingLine& source, uint32_t offset, Candidate& out) {
+bool globalUniqueCandidate(const Listing& srcListing, const Listing& dstListing, const ListingLine& source,
+                           uint32_t offset, Candidate& out) {
     const size_t limit = std::min(dstListing.lines.size(), kGlobalScanLimit);
+    const std::string_view mnemonic = lineMnemonic(srcListing, source);
+    const std::string_view operands = lineOperands(srcListing, source);
     uint32_t found = 0;
     size_t hits = 0;
     for (size_t i = 0; i < limit && hits < 2; ++i) {
         const ListingLine& line = dstListing.lines[i];
-        if (line.mnemonic == source.mnemonic && line.operands == source.operands) {
+        // Lengths first: most lines differ there, without reading their text.
+        if (line.mnemonicLength == mnemonic.size() && line.operandsLength == operands.size() &&
+            lineMnemonic(dstListing, line) == mnemonic && lineOperands(dstListing, line) == operands) {
             if (hits == 0) found = line.address;
             ++hits;
         }
@@ -91,7 +103,7 @@ bool globalUniqueCandidate(const Listing& dstListing, const ListingLine& source,
     out.address = offsetInside(found, line != nullptr ? line->byteCount : 1, offset);
     out.score = 0.6;
     out.method = "instruction-pattern-global-unique";
-    out.detail = "instruction-pattern global match: source instruction \"" + instructionText(source) +
+    out.detail = "instruction-pattern global match: source instruction \"" + instructionText(srcListing, source) +
                  "\" occurs exactly once in the entire destination listing (at " + formatHex(found) +
                  ") - a unique textual match, but not confirmed by subroutine alignment, so treated as medium "
                  "confidence rather than high.";
@@ -104,11 +116,11 @@ std::vector<Candidate> instructionPatternRescue(const Listing& srcListing, const
                                                 const std::unordered_map<uint32_t, SubMatch>& subMatches) {
     std::vector<Candidate> out;
     const ListingLine* source = lineCovering(srcListing, address);
-    if (source == nullptr || source->operands.empty()) return out;
+    if (source == nullptr || lineOperands(srcListing, *source).empty()) return out;
     const uint32_t offset = address - source->address;
     Candidate candidate;
     if (alignedCandidate(srcListing, dstListing, *source, offset, subMatches, candidate) ||
-        globalUniqueCandidate(dstListing, *source, offset, candidate))
+        globalUniqueCandidate(srcListing, dstListing, *source, offset, candidate))
         out.push_back(std::move(candidate));
     return out;
 }

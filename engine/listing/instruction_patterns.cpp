@@ -54,7 +54,7 @@ bool isBranchMnemonic(std::string_view mnemonic) {
 
 } // namespace
 
-void splitAtDoubleSpace(const std::string& text, std::string& head, std::string& tail) {
+void splitAtDoubleSpace(std::string_view text, std::string& head, std::string& tail) {
     std::string_view headView;
     std::string_view tailView;
     splitViewAtDoubleSpace(text, headView, tailView);
@@ -110,7 +110,7 @@ void instructionPattern(std::string_view mnemonic, std::string_view operands, st
     out += std::to_string(pieces);
 }
 
-std::string normalizeInstruction(const std::string& mnemonic, const std::string& operands) {
+std::string normalizeInstruction(std::string_view mnemonic, std::string_view operands) {
     std::string pattern;
     instructionPattern(mnemonic, operands, pattern);
     return pattern;
@@ -135,8 +135,8 @@ void rangePatterns(const Listing& listing, uint32_t start, uint32_t end, bool ha
     std::string pattern;
     for (std::size_t i = span.first; i < span.second; ++i) {
         const uint32_t address = listing.lineAddresses[i];
-        const ListingLine& line = listing.lines[listing.lineIndex.at(address)];
-        instructionPattern(line.mnemonic, line.operands, pattern);
+        const ListingLine& line = lineAtPosition(listing, i);
+        instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
         patterns.push_back(pattern);
         addresses.push_back(address);
     }

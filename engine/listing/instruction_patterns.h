@@ -10,11 +10,11 @@
 #include "listing/listing.h"
 
 // The pattern of one instruction: m:SYM_prefix, m:LOCALJMP, m:NONE, m:IMMn or m:REGn.
-std::string normalizeInstruction(const std::string& mnemonic, const std::string& operands);
+std::string normalizeInstruction(std::string_view mnemonic, std::string_view operands);
 // The same pattern written into out (replaced), without allocating once out has room.
 void instructionPattern(std::string_view mnemonic, std::string_view operands, std::string& out);
 // Operands proper (head) and whatever follows the first run of two blanks (tail).
-void splitAtDoubleSpace(const std::string& text, std::string& head, std::string& tail);
+void splitAtDoubleSpace(std::string_view text, std::string& head, std::string& tail);
 // The 20 branch mnemonics, case-sensitive.
 const std::unordered_set<std::string>& branchMnemonics();
 // The indices into lineAddresses of the instructions in [start, end), or from start to

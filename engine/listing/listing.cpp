@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <stdexcept>
 
 #include "listing/listing_patterns.h"
@@ -61,18 +62,64 @@ LabelTable flatLabels(const Listing& listing) {
 }
 
 // The routine that an instruction belongs to: the nearest label at or below it, when it is a "Sub".
-void reattribute(const LabelTable& labels, std::unordered_map<uint32_t, std::vector<XRef>>& map) {
+void reattribute(const LabelTable& labels, XRefMap& map) {
     const std::vector<uint32_t>& addresses = labels.addresses;
-    for (auto& entry : map) {
-        for (XRef& ref : entry.second) {
-            auto owner = std::lower_bound(addresses.begin(), addresses.end(), ref.routine);
-            if (owner == addresses.end() || *owner != ref.routine || !labels.isSub[owner - addresses.begin()]) continue;
-            auto below = std::upper_bound(addresses.begin(), addresses.end(), ref.instruction);
-            if (below == addresses.begin()) continue;
-            --below;
-            if (labels.isSub[below - addresses.begin()]) ref.routine = *below;
-        }
+    for (XRef& ref : map.refs) {
+        auto owner = std::lower_bound(addresses.begin(), addresses.end(), ref.routine);
+        if (owner == addresses.end() || *owner != ref.routine || !labels.isSub[owner - addresses.begin()]) continue;
+        auto below = std::upper_bound(addresses.begin(), addresses.end(), ref.instruction);
+        if (below == addresses.begin()) continue;
+        --below;
+        if (labels.isSub[below - addresses.begin()]) ref.routine = *below;
     }
+}
+
+// A reference as it is read, before the references are grouped by target.
+struct PendingRef {
+    uint32_t target;
+    XRef ref;
+};
+
+// Groups the references by target, keeping file order within a target: a stable
+// radix sort on the target, one pass per byte in which the targets differ.
+void groupRefs(std::vector<PendingRef>& pending, XRefMap& map) {
+    map = XRefMap();
+    const std::size_t n = pending.size();
+    if (n == 0) return;
+    uint32_t anyBits = 0;
+    uint32_t allBits = 0xFFFFFFFFu;
+    for (const PendingRef& p : pending) {
+        anyBits |= p.target;
+        allBits &= p.target;
+    }
+    const uint32_t varying = anyBits ^ allBits;
+    std::vector<PendingRef> sorted(n);
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        if (((varying >> shift) & 0xFFu) == 0) continue;
+        std::size_t counts[256] = {};
+        for (const PendingRef& p : pending) ++counts[(p.target >> shift) & 0xFFu];
+        std::size_t total = 0;
+        for (std::size_t& count : counts) {
+            const std::size_t here = count;
+            count = total;
+            total += here;
+        }
+        for (const PendingRef& p : pending) sorted[counts[(p.target >> shift) & 0xFFu]++] = p;
+        pending.swap(sorted);
+    }
+    std::size_t distinct = 1;
+    for (std::size_t i = 1; i < n; ++i) distinct += pending[i].target != pending[i - 1].target;
+    map.targets.reserve(distinct);
+    map.firsts.reserve(distinct + 1);
+    map.refs.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || pending[i].target != pending[i - 1].target) {
+            map.targets.push_back(pending[i].target);
+            map.firsts.push_back(static_cast<uint32_t>(i));
+        }
+        map.refs.push_back(pending[i].ref);
+    }
+    map.firsts.push_back(static_cast<uint32_t>(n));
 }
 
 struct ReadState {
@@ -81,7 +128,10 @@ struct ReadState {
     bool haveInstruction = false;
     uint32_t lowest = 0xFFFFFFFFu;
     uint32_t highest = 0;
-    std::vector<uint32_t> immediates;  // reused from line to line
+    std::vector<uint32_t> values;  // reused from line to line
+    std::vector<PendingRef> symbols;
+    std::vector<PendingRef> brackets;
+    std::vector<PendingRef> immediates;
 };
 
 // 1 to 8 hex digits, as the line patterns give them.
@@ -101,34 +151,44 @@ void addLabel(Listing& listing, ReadState& state, uint32_t address, std::string_
     state.haveLabel = true;
 }
 
-void readInstruction(Listing& listing, ReadState& state, std::string_view line, const InstructionFields& instr) {
+// Where a view into the line lies in the listing's text.
+uint32_t textOffset(std::string_view line, std::size_t lineStart, std::string_view part) {
+    return static_cast<uint32_t>(lineStart + static_cast<std::size_t>(part.data() - line.data()));
+}
+
+void readInstruction(Listing& listing, ReadState& state, std::string_view line, std::size_t lineStart,
+                     const InstructionFields& instr) {
     const uint32_t address = hexDigitsValue(instr.address);
     listing.lines.emplace_back();
     ListingLine& entry = listing.lines.back();
     entry.address = address;
-    entry.mnemonic.assign(instr.mnemonic.data(), instr.mnemonic.size());
-    entry.operands.assign(instr.operands.data(), instr.operands.size());
+    entry.mnemonicStart = textOffset(line, lineStart, instr.mnemonic);
+    entry.mnemonicLength = static_cast<uint32_t>(instr.mnemonic.size());
+    entry.operandsStart = textOffset(line, lineStart, instr.operands);
+    entry.operandsLength = static_cast<uint32_t>(instr.operands.size());
     entry.bytesColumn = static_cast<int32_t>(instr.bytesColumn);
     entry.bytesWidth = static_cast<int32_t>(instr.bytesWidth);
     const std::string_view field = line.substr(instr.bytesColumn, instr.bytesWidth);
     entry.byteCount = static_cast<int32_t>(std::count(field.begin(), field.end(), ',')) + 1;
+    entry.rawLine = static_cast<uint32_t>(listing.rawLines.size());
     state.lowest = std::min(state.lowest, address);
     state.highest = std::max(state.highest, address);
     state.haveInstruction = true;
     if (!state.haveLabel) addLabel(listing, state, address, "RAW");
-    listing.rawIndex[address] = static_cast<uint32_t>(listing.rawLines.size());
 
     const XRef ref{address, state.currentLabel};
     SymbolRefFields symbol;
-    if (scanSymbolRef(instr.operands, symbol)) listing.symbolRefs[hexDigitsValue(symbol.digits)].push_back(ref);
+    if (scanSymbolRef(instr.operands, symbol)) state.symbols.push_back(PendingRef{hexDigitsValue(symbol.digits), ref});
     BracketRefFields bracket;
-    if (scanBracketRef(instr.operands, bracket)) listing.bracketRefs[hexDigitsValue(bracket.digits)].push_back(ref);
-    state.immediates.clear();
-    findImmediateRefs(instr.operands, state.immediates);
-    for (uint32_t value : state.immediates) listing.immediateRefs[value].push_back(ref);
+    if (scanBracketRef(instr.operands, bracket))
+        state.brackets.push_back(PendingRef{hexDigitsValue(bracket.digits), ref});
+    state.values.clear();
+    findImmediateRefs(instr.operands, state.values);
+    for (uint32_t value : state.values) state.immediates.push_back(PendingRef{value, ref});
 }
 
-void readLine(Listing& listing, ReadState& state, std::string_view line) {
+// One line of the file, without its line end; lineStart is where it lies in the text.
+void readLine(Listing& listing, ReadState& state, std::string_view line, std::size_t lineStart) {
     uint32_t address = 0;
     bool isLabel = false;
     if (!line.empty()) {
@@ -150,15 +210,11 @@ void readLine(Listing& listing, ReadState& state, std::string_view line) {
                 isLabel = true;
             }
         } else if (isHexByte(first) && scanInstructionLine(line, instr)) {
-            readInstruction(listing, state, line, instr);
+            readInstruction(listing, state, line, lineStart, instr);
             address = listing.lines.back().address;
         }
     }
-    listing.rawLines.emplace_back();
-    RawLine& raw = listing.rawLines.back();
-    raw.address = address;
-    raw.isLabel = isLabel;
-    raw.text.assign(line.data(), line.size());
+    listing.rawLines.push_back(RawLine{address, isLabel});
 }
 
 // Windows refuses to open a folder as a file, other systems open it and read
@@ -199,29 +255,33 @@ std::string readWholeStream(std::istream& in, std::size_t sparePer64 = 0) {
     return content;
 }
 
-// The file's own bytes become the listing's text: each line followed by CR LF is
-// what the file holds already, but for the CR that an LF line end lacks and the
-// line end that a last line may lack. Done in place, from the back, so that the
-// text needs no second copy of the file.
-void fileBytesToText(std::string& bytes) {
-    if (bytes.empty()) return;
-    std::size_t missing = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++missing;
-    const bool endsWithLf = bytes.back() == '\n';
-    const bool endsWithCr = bytes.back() == '\r';
-    const std::size_t oldSize = bytes.size();
-    const std::size_t tail = endsWithLf ? 0 : endsWithCr ? 1 : 2;
-    bytes.resize(oldSize + missing + tail);
+// The file's own bytes become the listing's text, in place: each line followed
+// by CR LF is what the file holds already, but for the CR that an LF line end
+// lacks and the line end that a last line may lack. The lines are moved from the
+// back, each to its start in the text; once a line starts where it did in the
+// file, so do all lines before it.
+void fileBytesToText(std::string& bytes, const std::vector<uint32_t>& lineStarts, std::size_t textSize) {
+    const std::size_t fileSize = bytes.size();
+    if (textSize == fileSize) return;  // every line ends in CR LF already
+    bytes.resize(textSize);
     char* data = &bytes[0];
-    std::size_t to = bytes.size();
-    if (!endsWithLf) {
-        data[--to] = '\n';
-        if (!endsWithCr) data[--to] = '\r';
-    }
-    for (std::size_t from = oldSize; from-- > 0;) {
-        data[--to] = data[from];
-        if (data[from] == '\n' && (from == 0 || data[from - 1] != '\r')) data[--to] = '\r';
+    std::size_t fileEnd = fileSize;
+    for (std::size_t i = lineStarts.size(); i-- > 0;) {
+        const std::size_t to = lineStarts[i];
+        const std::size_t length = (i + 1 < lineStarts.size() ? lineStarts[i + 1] : textSize) - to - 2;
+        // The line end in the file: CR LF, LF, or for a last line a CR or nothing.
+        // Any earlier line ends in LF, so a CR before this LF is this line's.
+        std::size_t ending = 0;
+        if (fileEnd > 0 && data[fileEnd - 1] == '\n')
+            ending = fileEnd >= 2 && data[fileEnd - 2] == '\r' ? 2 : 1;
+        else if (fileEnd > 0 && data[fileEnd - 1] == '\r')
+            ending = 1;
+        const std::size_t from = fileEnd - ending - length;
+        if (from != to) std::memmove(data + to, data + from, length);
+        data[to + length] = '\r';
+        data[to + length + 1] = '\n';
+        if (from == to) break;
+        fileEnd = from;
     }
 }
 
@@ -297,16 +357,47 @@ void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
 }
 
 void buildLineIndex(Listing& listing) {
-    listing.lineAddresses.clear();
-    listing.lineAddresses.reserve(listing.lines.size());
-    listing.lineIndex.reserve(listing.lines.size());
-    for (std::size_t i = 0; i < listing.lines.size(); ++i) {
-        listing.lineIndex[listing.lines[i].address] = static_cast<uint32_t>(i);
-        listing.lineAddresses.push_back(listing.lines[i].address);
+    const std::size_t n = listing.lines.size();
+    std::vector<uint32_t>& addrs = listing.lineAddresses;
+    LineIndex& index = listing.lineIndex;
+    index = LineIndex();
+    addrs.clear();
+    addrs.reserve(n);
+    for (const ListingLine& line : listing.lines) addrs.push_back(line.address);
+    index.lines.resize(n);
+    if (std::is_sorted(addrs.begin(), addrs.end())) {
+        // Listings are written in address order: the lines are in place already,
+        // and the last line of a repeated address ends its run.
+        for (std::size_t i = n; i-- > 0;)
+            index.lines[i] = i + 1 < n && addrs[i + 1] == addrs[i] ? index.lines[i + 1] : static_cast<uint32_t>(i);
+    } else {
+        // Stable, so that the lines of one address stay in file order.
+        std::vector<uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return listing.lines[a].address < listing.lines[b].address;
+        });
+        for (std::size_t p = 0; p < n; ++p) addrs[p] = listing.lines[order[p]].address;
+        for (std::size_t p = n; p-- > 0;)
+            index.lines[p] = p + 1 < n && addrs[p + 1] == addrs[p] ? index.lines[p + 1] : order[p];
     }
-    // Listings are written in address order, so the list is usually sorted already.
-    if (!std::is_sorted(listing.lineAddresses.begin(), listing.lineAddresses.end()))
-        std::sort(listing.lineAddresses.begin(), listing.lineAddresses.end());
+    if (n == 0) return;
+
+    // About four addresses a bucket where they are spread evenly.
+    index.base = addrs.front();
+    const uint64_t span = static_cast<uint64_t>(addrs.back() - addrs.front());
+    const uint64_t wanted = std::max<uint64_t>(1, n / 4);
+    uint32_t shift = 0;
+    while ((span >> shift) + 1 > wanted) ++shift;
+    index.shift = shift;
+    const std::size_t count = static_cast<std::size_t>(span >> shift) + 1;
+    index.buckets.resize(count + 1);
+    std::size_t p = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        while (p < n && (static_cast<uint64_t>(addrs[p] - index.base) >> shift) < b) ++p;
+        index.buckets[b] = static_cast<uint32_t>(p);
+    }
+    index.buckets[count] = static_cast<uint32_t>(n);
 }
 
 void splitSubsAtInnerReturns(Listing& listing) {
@@ -327,8 +418,9 @@ void splitSubsAtInnerReturns(Listing& listing) {
         if (last <= first) continue;
         const uint32_t lastAddress = addrs[last - 1];
         for (std::size_t i = first; i < last; ++i) {
-            const ListingLine& line = listing.lines[listing.lineIndex.at(addrs[i])];
-            if (line.mnemonic == "ret" && line.address != lastAddress && i + 1 < last) starts.push_back(addrs[i + 1]);
+            const ListingLine& line = lineAtPosition(listing, i);
+            if (lineMnemonic(listing, line) == "ret" && line.address != lastAddress && i + 1 < last)
+                starts.push_back(addrs[i + 1]);
         }
     }
     if (starts.empty()) return;
@@ -353,22 +445,6 @@ void splitSubsAtInnerReturns(Listing& listing) {
     reattribute(labels, listing.immediateRefs);
 }
 
-void buildListingText(Listing& listing) {
-    listing.text.clear();
-    listing.lineStarts.clear();
-    std::size_t total = 0;
-    for (const RawLine& raw : listing.rawLines) total += raw.text.size() + 2;
-    listing.text.reserve(total);
-    listing.lineStarts.reserve(listing.rawLines.size());
-    uint32_t offset = 0;
-    for (const RawLine& raw : listing.rawLines) {
-        listing.lineStarts.push_back(offset);
-        listing.text += raw.text;
-        listing.text += "\r\n";
-        offset += static_cast<uint32_t>(raw.text.size() + 2);
-    }
-}
-
 Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || isFolder(path)) throw std::runtime_error("cannot open listing: " + path);
@@ -389,18 +465,30 @@ Listing parseListing(const std::string& path) {
 
     Listing listing;
     listing.rawLines.reserve(lineCount);
+    listing.lineStarts.reserve(lineCount);
     listing.lines.reserve(instructionLike);
-    listing.rawIndex.reserve(instructionLike);
     ReadState state;
+    // At most one symbolic and one bracketed reference per instruction.
+    state.symbols.reserve(instructionLike);
+    state.brackets.reserve(instructionLike);
+    state.immediates.reserve(instructionLike);
+    // Offsets are taken in the text that the file becomes: each line and CR LF.
+    std::size_t textSize = 0;
     const std::string_view all(content);
     for (std::size_t pos = 0; pos < n;) {
         const void* found = std::memchr(content.data() + pos, '\n', n - pos);
         const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data()) : n;
         std::size_t end = lf;
         if (end > pos && content[end - 1] == '\r') --end;
-        readLine(listing, state, all.substr(pos, end - pos));
+        listing.lineStarts.push_back(static_cast<uint32_t>(textSize));
+        readLine(listing, state, all.substr(pos, end - pos), textSize);
+        textSize += end - pos + 2;
         pos = lf + 1;
     }
+    // Offsets into the text are 32-bit.
+    if (textSize > 0xFFFFFFFFu) throw std::runtime_error("listing too large (4 GiB of text or more): " + path);
+    fileBytesToText(content, listing.lineStarts, textSize);
+    listing.text = std::move(content);
 
     if (listing.banks.empty() && state.haveInstruction) {
         appendRange(listing, state.lowest, state.highest);
@@ -409,16 +497,14 @@ Listing parseListing(const std::string& path) {
     recomputeLabelEnds(listing);
     for (const auto& entry : listing.labels) listing.labelsByName[entry.second.name].push_back(entry.first);
     buildLineIndex(listing);
+    // Each group of references is let go as soon as it is grouped, to keep the peak low.
+    groupRefs(state.symbols, listing.symbolRefs);
+    std::vector<PendingRef>().swap(state.symbols);
+    groupRefs(state.brackets, listing.bracketRefs);
+    std::vector<PendingRef>().swap(state.brackets);
+    groupRefs(state.immediates, listing.immediateRefs);
+    std::vector<PendingRef>().swap(state.immediates);
     splitSubsAtInnerReturns(listing);
-    // What buildListingText makes, from the file's bytes (no views into them are left).
-    fileBytesToText(content);
-    listing.text = std::move(content);
-    listing.lineStarts.reserve(listing.rawLines.size());
-    uint32_t offset = 0;
-    for (const RawLine& raw : listing.rawLines) {
-        listing.lineStarts.push_back(offset);
-        offset += static_cast<uint32_t>(raw.text.size() + 2);
-    }
     return listing;
 }
 

@@ -26,26 +26,23 @@ void collectAll(uint32_t address, const Listing& listing, std::vector<CodeRef>& 
     collectSubRefs(address, listing, listing.immediateRefs, false, out);
 }
 
-void appendFromMap(std::vector<XRef>& list, const std::unordered_map<uint32_t, std::vector<XRef>>& map,
-                   uint32_t address) {
-    auto it = map.find(address);
-    if (it != map.end()) appendUniqueRefs(list, it->second);
+void appendFromMap(std::vector<XRef>& list, const XRefMap& map, uint32_t address) {
+    appendUniqueRefs(list, refsTo(map, address));
 }
 
 } // namespace
 
 const ListingLine* lineAt(const Listing& listing, uint32_t address) {
-    auto it = listing.lineIndex.find(address);
-    if (it == listing.lineIndex.end()) return nullptr;
-    return &listing.lines[it->second];
+    const uint32_t index = lineIndexAt(listing, address);
+    if (index == kNoLine) return nullptr;
+    return &listing.lines[index];
 }
 
 const ListingLine* lineCovering(const Listing& listing, uint32_t address) {
     const std::vector<uint32_t>& addrs = listing.lineAddresses;
     auto it = std::upper_bound(addrs.begin(), addrs.end(), address);
     if (it == addrs.begin()) return nullptr;
-    const ListingLine* line = lineAt(listing, *std::prev(it));
-    if (line == nullptr) return nullptr;
+    const ListingLine* line = &lineAtPosition(listing, static_cast<std::size_t>(it - addrs.begin()) - 1);
     const uint32_t width = static_cast<uint32_t>(std::max<int32_t>(1, line->byteCount));
     // Measured from the line's start, so a line at the top of the address space
     // still covers its own bytes instead of wrapping past zero.
@@ -78,9 +75,9 @@ bool isCodeLabel(const std::string& name) {
     return false;
 }
 
-bool isDataDirective(const std::string& mnemonic) {
+bool isDataDirective(std::string_view mnemonic) {
     static const std::unordered_set<std::string> kNames = {"byte", "word", "dword", "table", "fill", "string"};
-    std::string lower = mnemonic;
+    std::string lower(mnemonic);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return kNames.count(lower) != 0;
@@ -95,6 +92,10 @@ std::vector<XRef> linesReferencing(const Listing& listing, uint32_t address, int
 }
 
 void appendUniqueRefs(std::vector<XRef>& list, const std::vector<XRef>& refs) {
+    appendUniqueRefs(list, XRefSpan{refs.data(), refs.data() + refs.size()});
+}
+
+void appendUniqueRefs(std::vector<XRef>& list, XRefSpan refs) {
     for (const XRef& ref : refs) {
         const bool held = std::any_of(list.begin(), list.end(), [&](const XRef& x) {
             return x.instruction == ref.instruction && x.routine == ref.routine;
@@ -103,12 +104,9 @@ void appendUniqueRefs(std::vector<XRef>& list, const std::vector<XRef>& refs) {
     }
 }
 
-void collectSubRefs(uint32_t address, const Listing& listing,
-                    const std::unordered_map<uint32_t, std::vector<XRef>>& map, bool hard,
+void collectSubRefs(uint32_t address, const Listing& listing, const XRefMap& map, bool hard,
                     std::vector<CodeRef>& out) {
-    auto it = map.find(address);
-    if (it == map.end()) return;
-    for (const XRef& ref : it->second) {
+    for (const XRef& ref : refsTo(map, address)) {
         auto label = listing.labels.find(ref.routine);
         if (label != listing.labels.end() && label->second.name == "Sub")
             out.push_back(CodeRef{ref.instruction, ref.routine, hard});
@@ -146,9 +144,8 @@ std::vector<ContextLine> contextLinesBefore(const Listing& listing, uint32_t add
     while (static_cast<int64_t>(out.size()) < n && pos != addrs.begin()) {
         --pos;
         if (haveStart && *pos < regionStart) break;
-        const ListingLine* line = lineAt(listing, *pos);
-        if (line == nullptr) break;
-        out.push_back(makeContextLine(listing, *pos, *line));
+        const ListingLine& line = lineAtPosition(listing, static_cast<std::size_t>(pos - addrs.begin()));
+        out.push_back(makeContextLine(listing, *pos, line));
     }
     return out;
 }
@@ -162,20 +159,19 @@ std::vector<ContextLine> contextLinesAfter(const Listing& listing, uint32_t addr
     for (auto pos = std::lower_bound(addrs.begin(), addrs.end(), address);
          static_cast<int64_t>(out.size()) < n && pos != addrs.end(); ++pos) {
         if (haveEnd && *pos >= regionEnd) break;
-        const ListingLine* line = lineAt(listing, *pos);
-        if (line == nullptr) break;
-        out.push_back(makeContextLine(listing, *pos, *line));
+        const ListingLine& line = lineAtPosition(listing, static_cast<std::size_t>(pos - addrs.begin()));
+        out.push_back(makeContextLine(listing, *pos, line));
     }
     return out;
 }
 
 ContextLine makeContextLine(const Listing& listing, uint32_t address, const ListingLine& line) {
     ContextLine out;
-    out.mnemonic = line.mnemonic;
+    out.mnemonic = std::string(lineMnemonic(listing, line));
     out.byteCount = static_cast<uint32_t>(line.byteCount);
-    auto raw = listing.rawIndex.find(address);
-    if (raw == listing.rawIndex.end() || line.bytesColumn < 0) return out;
-    const std::string& text = listing.rawLines[raw->second].text;
+    const uint32_t raw = rawIndexAt(listing, address);
+    if (raw == kNoLine || line.bytesColumn < 0) return out;
+    const std::string_view text = rawLineText(listing, raw);
     const uint64_t column = static_cast<uint64_t>(line.bytesColumn);
     const uint64_t width = static_cast<uint64_t>(std::max<int32_t>(0, line.bytesWidth));
     if (column + width > text.size()) return out;
@@ -186,7 +182,7 @@ ContextLine makeContextLine(const Listing& listing, uint32_t address, const List
     const std::size_t fieldEnd = static_cast<std::size_t>(column + width);
     while (count < 4 && pieceStart <= fieldEnd) {
         std::size_t comma = text.find(',', pieceStart);
-        if (comma == std::string::npos || comma > fieldEnd) comma = fieldEnd;
+        if (comma == std::string_view::npos || comma > fieldEnd) comma = fieldEnd;
         if (comma - pieceStart == 2 && isHexChar(text[pieceStart]) && isHexChar(text[pieceStart + 1]))
             bytes[count++] = hexNibble(text[pieceStart]) * 16 + hexNibble(text[pieceStart + 1]);
         pieceStart = comma + 1;

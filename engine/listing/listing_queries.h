@@ -2,6 +2,7 @@
 // Read-only questions the evidence passes and the review window ask a parsed listing.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,15 +39,15 @@ LabelHit labelAt(const Listing& listing, uint32_t address);
 std::pair<uint32_t, uint32_t> bankRangeContaining(const Listing& listing, uint32_t address);
 
 bool isCodeLabel(const std::string& name);
-bool isDataDirective(const std::string& mnemonic);
+bool isDataDirective(std::string_view mnemonic);
 
 // Level 1: symbolic only; 2 adds bracketed; 3 adds bare immediates. Each (instruction, routine) once.
 std::vector<XRef> linesReferencing(const Listing& listing, uint32_t address, int32_t level);
+void appendUniqueRefs(std::vector<XRef>& list, XRefSpan refs);
 void appendUniqueRefs(std::vector<XRef>& list, const std::vector<XRef>& refs);
 // References from "Sub" routines, ascending by instruction, one per instruction.
 std::vector<CodeRef> findCodeRefs(const Listing& listing, uint32_t address);
-void collectSubRefs(uint32_t address, const Listing& listing,
-                    const std::unordered_map<uint32_t, std::vector<XRef>>& map, bool hard,
+void collectSubRefs(uint32_t address, const Listing& listing, const XRefMap& map, bool hard,
                     std::vector<CodeRef>& out);
 
 // Up to n lines just before the address, nearest first, not below the containing label.

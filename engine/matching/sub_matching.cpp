@@ -78,8 +78,8 @@ std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::stri
         std::vector<uint32_t> ids;
         ids.reserve(span.second - span.first);
         for (std::size_t i = span.first; i < span.second; ++i) {
-            const ListingLine& line = listing.lines[listing.lineIndex.at(listing.lineAddresses[i])];
-            instructionPattern(line.mnemonic, line.operands, pattern);
+            const ListingLine& line = lineAtPosition(listing, i);
+            instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
             ids.push_back(internPattern(table, pattern));
         }
         profiles.push_back(makeSubProfile(label.address, label.end, label.hasEnd, std::move(ids)));

@@ -50,9 +50,9 @@ uint32_t addressAtCaret(const Listing& listing, uint32_t offset) {
 
     // Signed 64-bit so that an offset before the line start (line 0 case) stays negative.
     const int64_t column = static_cast<int64_t>(offset) - static_cast<int64_t>(starts[line]);
-    auto found = listing.lineIndex.find(raw.address);
-    if (found == listing.lineIndex.end() || found->second >= listing.lines.size()) return raw.address;
-    const ListingLine& instruction = listing.lines[found->second];
+    const uint32_t found = lineIndexAt(listing, raw.address);
+    if (found == kNoLine || found >= listing.lines.size()) return raw.address;
+    const ListingLine& instruction = listing.lines[found];
     if (instruction.byteCount < 1 || instruction.bytesColumn == -1) return raw.address;
     const int64_t first = instruction.bytesColumn;
     if (column < first || column >= first + instruction.bytesWidth) return raw.address;

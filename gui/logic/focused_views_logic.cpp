@@ -157,16 +157,16 @@ LineSelection addressLineSelection(const Listing& listing, uint32_t address) {
     LineSelection sel;
     if (listing.lineStarts.empty()) return sel;
     uint32_t line = 0;
-    auto exact = listing.rawIndex.find(address);
-    if (exact != listing.rawIndex.end()) {
-        line = exact->second;
+    const uint32_t exact = rawIndexAt(listing, address);
+    if (exact != kNoLine) {
+        line = exact;
     } else {
         // Greatest instruction address below the one asked for.
         auto it = std::lower_bound(listing.lineAddresses.begin(), listing.lineAddresses.end(),
                                    address);
         if (it != listing.lineAddresses.begin()) {
-            auto below = listing.rawIndex.find(*(it - 1));
-            if (below != listing.rawIndex.end()) line = below->second;
+            const uint32_t below = rawIndexAt(listing, *(it - 1));
+            if (below != kNoLine) line = below;
         }
     }
     // Stay inside the text even if the index and the raw lines disagree.
@@ -174,7 +174,7 @@ LineSelection addressLineSelection(const Listing& listing, uint32_t address) {
     sel.empty = false;
     sel.line = line;
     sel.start = listing.lineStarts[line];
-    sel.end = sel.start + static_cast<uint32_t>(listing.rawLines[line].text.size());
+    sel.end = sel.start + static_cast<uint32_t>(rawLineText(listing, line).size());
     return sel;
 }
 

@@ -15,7 +15,7 @@ struct ListingBuilder {
     uint32_t add(const std::string& text, uint32_t address, bool isLabel) {
         const uint32_t start = static_cast<uint32_t>(listing.text.size());
         listing.lineStarts.push_back(start);
-        listing.rawLines.push_back(RawLine{address, isLabel, text});
+        listing.rawLines.push_back(RawLine{address, isLabel});
         listing.text += text + "\r\n";
         return start;
     }
@@ -28,10 +28,9 @@ struct ListingBuilder {
         line.bytesColumn = bytesColumn;
         line.bytesWidth = bytesWidth;
         line.byteCount = byteCount;
-        listing.lineIndex[address] = static_cast<uint32_t>(listing.lines.size());
-        listing.rawIndex[address] = static_cast<uint32_t>(listing.rawLines.size());
+        line.rawLine = static_cast<uint32_t>(listing.rawLines.size());
         listing.lines.push_back(line);
-        listing.lineAddresses.push_back(address);
+        buildLineIndex(listing);
         return add(text, address, false);
     }
 };

@@ -261,7 +261,7 @@ TEST(FocusedViewsLines, AddressLineSelection) {
         EXPECT_EQ(s.line, c.line) << std::hex << c.address;
         EXPECT_EQ(s.start, c.start) << std::hex << c.address;
         EXPECT_EQ(s.end, c.end) << std::hex << c.address;
-        EXPECT_EQ(l.text.substr(s.start, s.end - s.start), l.rawLines[c.line].text);
+        EXPECT_EQ(l.text.substr(s.start, s.end - s.start), rawLineText(l, c.line));
     }
     EXPECT_TRUE(addressLineSelection(Listing{}, 0x100).empty);
 }

@@ -56,15 +56,17 @@ inline Listing listingOf(const std::vector<RawSpec>& specs) {
         RawLine raw;
         raw.address = s.address;
         raw.isLabel = s.kind == RawSpec::Label;
-        raw.text = s.text;
         if (s.kind == RawSpec::Instruction) {
-            l.rawIndex[s.address] = static_cast<uint32_t>(l.rawLines.size());
-            l.lineAddresses.push_back(s.address);
+            ListingLine line;
+            line.address = s.address;
+            line.rawLine = static_cast<uint32_t>(l.rawLines.size());
+            l.lines.push_back(line);
         }
         l.lineStarts.push_back(static_cast<uint32_t>(l.text.size()));
         l.text += s.text + "\r\n";
         l.rawLines.push_back(raw);
     }
+    buildLineIndex(l);
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include "caret_logic.h"
 #include "find_bar.h"
 #include "gui_fixture.h"
+#include "listing/listing_queries.h"
 #include "mapping_memory.h"
 #include "pane_headers.h"
 #include "test_support.h"
@@ -98,8 +99,9 @@ TEST_F(PanesFindTest, FocusMovesTheMarkerWithinItsSide) {
 TEST_F(PanesFindTest, CaretTimerShowsTheByteUnderTheCaret) {
     const Listing& dst = result().dstListing;
     // The instruction at 0x10 ("10: b3,6c,80,00 ..."): its third byte.
-    const uint32_t line = dst.rawIndex.at(0x10);
-    const uint32_t third = dst.lineStarts[line] + static_cast<uint32_t>(dst.lines[dst.lineIndex.at(0x10)].bytesColumn) + 7;
+    const uint32_t line = rawIndexAt(dst, 0x10);
+    ASSERT_NE(line, kNoLine);
+    const uint32_t third = dst.lineStarts[line] + static_cast<uint32_t>(lineAt(dst, 0x10)->bytesColumn) + 7;
     ASSERT_EQ(addressAtCaret(dst, third), 0x12u);
 
     focus(IDC_DST_DATA_PANE);

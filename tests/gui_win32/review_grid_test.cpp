@@ -67,7 +67,7 @@ std::string paneSelection(HWND pane) {
 
 std::string rawLineOf(const Listing& listing, uint32_t address) {
     const LineSelection sel = addressLineSelection(listing, address);
-    return sel.empty ? std::string() : listing.rawLines[sel.line].text;
+    return sel.empty ? std::string() : std::string(rawLineText(listing, sel.line));
 }
 
 // Opens the grid's context menu from the keyboard (at the grid's centre),

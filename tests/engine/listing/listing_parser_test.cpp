@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "listing/listing.h"
+#include "listing_against_plain.h"
+#include "plain_listing.h"
 #include "test_support.h"
 
 namespace {
@@ -35,13 +37,15 @@ void expectSameListing(const Listing& a, const Listing& b) {
     ASSERT_EQ(a.lines.size(), b.lines.size());
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
         EXPECT_EQ(a.lines[i].address, b.lines[i].address);
-        EXPECT_EQ(a.lines[i].mnemonic, b.lines[i].mnemonic);
-        EXPECT_EQ(a.lines[i].operands, b.lines[i].operands);
+        EXPECT_EQ(lineMnemonic(a, a.lines[i]), lineMnemonic(b, b.lines[i]));
+        EXPECT_EQ(lineOperands(a, a.lines[i]), lineOperands(b, b.lines[i]));
+        EXPECT_EQ(a.lines[i].rawLine, b.lines[i].rawLine);
         EXPECT_EQ(a.lines[i].bytesColumn, b.lines[i].bytesColumn);
         EXPECT_EQ(a.lines[i].bytesWidth, b.lines[i].bytesWidth);
         EXPECT_EQ(a.lines[i].byteCount, b.lines[i].byteCount);
     }
-    EXPECT_EQ(a.lineIndex, b.lineIndex);
+    EXPECT_EQ(a.lineIndex.lines, b.lineIndex.lines);
+    EXPECT_EQ(a.lineIndex.buckets, b.lineIndex.buckets);
     EXPECT_EQ(a.lineAddresses, b.lineAddresses);
     EXPECT_EQ(a.banks, b.banks);
     EXPECT_EQ(a.banksInferred, b.banksInferred);
@@ -49,34 +53,29 @@ void expectSameListing(const Listing& a, const Listing& b) {
     for (std::size_t i = 0; i < a.rawLines.size(); ++i) {
         EXPECT_EQ(a.rawLines[i].address, b.rawLines[i].address);
         EXPECT_EQ(a.rawLines[i].isLabel, b.rawLines[i].isLabel);
-        EXPECT_EQ(a.rawLines[i].text, b.rawLines[i].text);
+        EXPECT_EQ(rawLineText(a, i), rawLineText(b, i));
     }
-    EXPECT_EQ(a.rawIndex, b.rawIndex);
     EXPECT_EQ(a.text, b.text);
     EXPECT_EQ(a.lineStarts, b.lineStarts);
     for (auto maps : {std::make_pair(&a.symbolRefs, &b.symbolRefs), std::make_pair(&a.bracketRefs, &b.bracketRefs),
                       std::make_pair(&a.immediateRefs, &b.immediateRefs)}) {
-        ASSERT_EQ(maps.first->size(), maps.second->size());
-        for (const auto& entry : *maps.first) {
-            auto other = maps.second->find(entry.first);
-            ASSERT_NE(other, maps.second->end());
-            ASSERT_EQ(entry.second.size(), other->second.size());
-            for (std::size_t i = 0; i < entry.second.size(); ++i) {
-                EXPECT_EQ(entry.second[i].instruction, other->second[i].instruction);
-                EXPECT_EQ(entry.second[i].routine, other->second[i].routine);
-            }
+        EXPECT_EQ(maps.first->targets, maps.second->targets);
+        EXPECT_EQ(maps.first->firsts, maps.second->firsts);
+        ASSERT_EQ(maps.first->refs.size(), maps.second->refs.size());
+        for (std::size_t i = 0; i < maps.first->refs.size(); ++i) {
+            EXPECT_EQ(maps.first->refs[i].instruction, maps.second->refs[i].instruction);
+            EXPECT_EQ(maps.first->refs[i].routine, maps.second->refs[i].routine);
         }
     }
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> refsOf(const std::unordered_map<uint32_t, std::vector<XRef>>& map,
-                                                  uint32_t target) {
+std::vector<std::pair<uint32_t, uint32_t>> refsOf(const XRefMap& map, uint32_t target) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
-    auto it = map.find(target);
-    if (it != map.end())
-        for (const XRef& ref : it->second) out.emplace_back(ref.instruction, ref.routine);
+    for (const XRef& ref : refsTo(map, target)) out.emplace_back(ref.instruction, ref.routine);
     return out;
 }
+
+bool noRefs(const XRefMap& map) { return map.targets.empty() && map.firsts.empty() && map.refs.empty(); }
 
 const char* const kSample =
     "# Sample listing\n"
@@ -174,12 +173,16 @@ TEST(ListingParser, EmptyFile) {
     EXPECT_TRUE(l.labels.empty());
     EXPECT_TRUE(l.labelsByName.empty());
     EXPECT_TRUE(l.lines.empty());
-    EXPECT_TRUE(l.symbolRefs.empty() && l.bracketRefs.empty() && l.immediateRefs.empty());
+    EXPECT_TRUE(noRefs(l.symbolRefs) && noRefs(l.bracketRefs) && noRefs(l.immediateRefs));
     EXPECT_TRUE(l.banks.empty());
     EXPECT_FALSE(l.banksInferred);
     EXPECT_TRUE(l.rawLines.empty());
     EXPECT_TRUE(l.text.empty());
     EXPECT_TRUE(l.lineStarts.empty());
+    EXPECT_TRUE(l.lineAddresses.empty() && l.lineIndex.lines.empty() && l.lineIndex.buckets.empty());
+    EXPECT_EQ(lineIndexAt(l, 0), kNoLine);
+    EXPECT_EQ(rawIndexAt(l, 0), kNoLine);
+    EXPECT_TRUE(refsTo(l.symbolRefs, 0).empty());
 }
 
 TEST(ListingParser, SampleFields) {
@@ -187,12 +190,13 @@ TEST(ListingParser, SampleFields) {
     ASSERT_EQ(l.lines.size(), 7u);
     const ListingLine& first = l.lines[0];
     EXPECT_EQ(first.address, 0x100u);
-    EXPECT_EQ(first.mnemonic, "ld");
-    EXPECT_EQ(first.operands, "a,[1234]    R4a = [1234];");
+    EXPECT_EQ(lineMnemonic(l, first), "ld");
+    EXPECT_EQ(lineOperands(l, first), "a,[1234]    R4a = [1234];");
     EXPECT_EQ(first.bytesColumn, 5);
     EXPECT_EQ(first.bytesWidth, 8);
     EXPECT_EQ(first.byteCount, 3);
-    EXPECT_EQ(l.lines[1].operands, "");
+    EXPECT_EQ(lineOperands(l, l.lines[1]), "");
+    EXPECT_EQ(first.rawLine, 4u);
 
     EXPECT_EQ(l.banks, (std::vector<std::pair<uint32_t, uint32_t>>{{0x100, 0x400}}));
     EXPECT_FALSE(l.banksInferred);
@@ -221,16 +225,20 @@ TEST(ListingParser, SampleFields) {
     EXPECT_FALSE(l.rawLines[1].isLabel);
     EXPECT_EQ(l.rawLines[3].address, 0x100u);
     EXPECT_TRUE(l.rawLines[3].isLabel);
-    EXPECT_EQ(l.rawIndex.at(0x104), 6u);
-    EXPECT_EQ(l.rawIndex.count(0x180u), 1u);
-    EXPECT_EQ(l.rawIndex.size(), 7u);
+    // Instruction lines only: the label line of 0x100 is line 3, its instruction line 4.
+    EXPECT_EQ(rawIndexAt(l, 0x100), 4u);
+    EXPECT_EQ(rawIndexAt(l, 0x104), 6u);
+    EXPECT_EQ(rawIndexAt(l, 0x180), 9u);
+    for (uint32_t none : {0x0u, 0x101u, 0x105u, 0x300u}) EXPECT_EQ(rawIndexAt(l, none), kNoLine) << none;
 
     std::string expectedText;
     std::vector<uint32_t> expectedStarts;
-    for (const RawLine& raw : l.rawLines) {
+    for (std::size_t i = 0; i < l.rawLines.size(); ++i) {
         expectedStarts.push_back(static_cast<uint32_t>(expectedText.size()));
-        expectedText += raw.text + "\r\n";
+        expectedText += std::string(rawLineText(l, i)) + "\r\n";
     }
+    EXPECT_EQ(rawLineText(l, 4), "100: 12,34,56  ld  a,[1234]    R4a = [1234];");
+    EXPECT_EQ(rawLineText(l, 2), "");
     EXPECT_EQ(l.text, expectedText);
     EXPECT_EQ(l.lineStarts, expectedStarts);
 }
@@ -243,10 +251,10 @@ TEST(ListingParser, CrLfAndLfGiveTheSameListing) {
     // Only one CR is removed; a last line without LF is still a line.
     const Listing c = parseText("100: 01  nop\r\r\n101: 02  ret");
     ASSERT_EQ(c.rawLines.size(), 2u);
-    EXPECT_EQ(c.rawLines[0].text, "100: 01  nop\r");
+    EXPECT_EQ(rawLineText(c, 0), "100: 01  nop\r");
     EXPECT_EQ(c.lines.size(), 2u);
-    EXPECT_EQ(c.lines[0].operands, "");
-    EXPECT_EQ(c.rawLines[1].text, "101: 02  ret");
+    EXPECT_EQ(lineOperands(c, c.lines[0]), "");
+    EXPECT_EQ(rawLineText(c, 1), "101: 02  ret");
 }
 
 TEST(ListingParser, TextIsTheRawLinesJoinedWithCrLf) {
@@ -268,16 +276,15 @@ TEST(ListingParser, TextIsTheRawLinesJoinedWithCrLf) {
         "   Sub_100:\n100: 01  nop\n\n# x\r\n101: 02  ret\r",
     };
     for (const char* file : files) {
-        Listing parsed = parseText(file);
-        Listing joined = parsed;
-        buildListingText(joined);
+        const Listing parsed = parseText(file);
+        const reference::PlainListing joined = reference::plainParseListingBytes(file);
         EXPECT_EQ(parsed.text, joined.text) << testing::PrintToString(std::string(file));
         EXPECT_EQ(parsed.lineStarts, joined.lineStarts) << testing::PrintToString(std::string(file));
+        EXPECT_EQ(listingtest::firstDifference(parsed, joined), "") << testing::PrintToString(std::string(file));
     }
     const std::string big = replaceAll(kSample, "\n", "\n\r\n");
-    Listing parsed = parseText(big + big);
-    Listing joined = parsed;
-    buildListingText(joined);
+    const Listing parsed = parseText(big + big);
+    const reference::PlainListing joined = reference::plainParseListingBytes(big + big);
     EXPECT_EQ(parsed.text, joined.text);
     EXPECT_EQ(parsed.lineStarts, joined.lineStarts);
 }
@@ -320,12 +327,12 @@ TEST(ListingParser, LineKinds) {
     // Bytes separated by blanks: the second byte is taken as the mnemonic.
     const Listing spaced = parseText("1A2: 12 34 56  ld\n");
     ASSERT_EQ(spaced.lines.size(), 1u);
-    EXPECT_EQ(spaced.lines[0].mnemonic, "34");
-    EXPECT_EQ(spaced.lines[0].operands, "56  ld");
+    EXPECT_EQ(lineMnemonic(spaced, spaced.lines[0]), "34");
+    EXPECT_EQ(lineOperands(spaced, spaced.lines[0]), "56  ld");
     EXPECT_EQ(spaced.lines[0].byteCount, 1);
     // Trailing blanks stay in the operand text.
     const Listing trailing = parseText("10: 01  mov  R1,R2   \n");
-    EXPECT_EQ(trailing.lines.at(0).operands, "R1,R2   ");
+    EXPECT_EQ(lineOperands(trailing, trailing.lines.at(0)), "R1,R2   ");
 }
 
 TEST(ListingParser, BankBounds) {
@@ -387,8 +394,10 @@ TEST(ListingParser, RepeatedAddresses) {
     EXPECT_TRUE(l.rawLines[1].isLabel);
     EXPECT_EQ(l.lines.size(), 3u);
     EXPECT_EQ(l.lineAddresses, (std::vector<uint32_t>{0x100, 0x101, 0x101}));
-    EXPECT_EQ(l.lineIndex.at(0x101), 2u);
-    EXPECT_EQ(l.rawIndex.at(0x101), 4u);
+    EXPECT_EQ(lineIndexAt(l, 0x101), 2u);
+    EXPECT_EQ(rawIndexAt(l, 0x101), 4u);
+    EXPECT_EQ(&lineAtPosition(l, 1), &l.lines[2]);
+    EXPECT_EQ(&lineAtPosition(l, 2), &l.lines[2]);
 }
 
 TEST(ListingParser, InnerReturnSplits) {
@@ -495,9 +504,9 @@ TEST(ListingParser, NonTextInputParses) {
     const Listing l = parseText(binary);
     EXPECT_FALSE(l.rawLines.empty());
     ASSERT_FALSE(l.lines.empty());
-    EXPECT_EQ(l.lines.back().mnemonic, "nop");
-    EXPECT_EQ(l.lines.back().operands, std::string("\0x", 2));  // NUL is an ordinary byte
-    EXPECT_EQ(l.text.size(), l.lineStarts.back() + l.rawLines.back().text.size() + 2);
+    EXPECT_EQ(lineMnemonic(l, l.lines.back()), "nop");
+    EXPECT_EQ(lineOperands(l, l.lines.back()), std::string("\0x", 2));  // NUL is an ordinary byte
+    EXPECT_EQ(l.text.size(), l.lineStarts.back() + rawLineText(l, l.rawLines.size() - 1).size() + 2);
 }
 
 TEST(ListingParser, VeryLongLines) {
@@ -515,11 +524,11 @@ TEST(ListingParser, VeryLongLines) {
     text += std::string(mid, '\0') + "\n";
     const Listing l = parseText(text);
     ASSERT_EQ(l.lines.size(), 2u);
-    EXPECT_EQ(l.lines[0].operands, longOperand);
+    EXPECT_EQ(lineOperands(l, l.lines[0]), longOperand);
     EXPECT_EQ(l.lines[1].address, 0x200u);
     EXPECT_EQ(l.labels.size(), 2u);
     EXPECT_EQ(l.labels.at(0x200).name, "Sub");
-    EXPECT_EQ(l.bracketRefs.size(), 0u);
+    EXPECT_TRUE(noRefs(l.bracketRefs));
     EXPECT_EQ(l.banks, (std::vector<std::pair<uint32_t, uint32_t>>{{0x11111111u, 0xFFFFFFFFu}}));
     EXPECT_FALSE(l.banksInferred);
     EXPECT_EQ(l.rawLines.size(), 7u);

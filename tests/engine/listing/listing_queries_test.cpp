@@ -55,7 +55,7 @@ std::vector<std::tuple<uint32_t, uint32_t, bool>> asTuples(const std::vector<Cod
 TEST(ListingQueries, LineLookups) {
     const Listing& l = sample();
     ASSERT_NE(lineAt(l, 0x200), nullptr);
-    EXPECT_EQ(lineAt(l, 0x200)->mnemonic, "ld");
+    EXPECT_EQ(lineMnemonic(l, *lineAt(l, 0x200)), "ld");
     EXPECT_EQ(lineAt(l, 0x201), nullptr);
     const struct {
         uint32_t address;
@@ -208,10 +208,11 @@ TEST(ListingQueries, ContextLineValues) {
     }
     // A line with no raw line or no byte field gives only its mnemonic and count.
     ListingLine detached;
-    detached.mnemonic = "nop";
+    detached.mnemonicStart = lineAt(l, 0x208)->mnemonicStart;  // "ret"
+    detached.mnemonicLength = lineAt(l, 0x208)->mnemonicLength;
     detached.byteCount = 2;
     const ContextLine none = makeContextLine(l, 0x12345, detached);
-    EXPECT_EQ(none.mnemonic, "nop");
+    EXPECT_EQ(none.mnemonic, "ret");
     EXPECT_FALSE(none.hasValue);
     detached.bytesColumn = 1000;
     EXPECT_FALSE(makeContextLine(l, 0x500, detached).hasValue);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing.h"
@@ -55,13 +56,15 @@ TEST(ScenarioGenerator, ListingsShowTheImageBytes) {
         ASSERT_EQ(listing.banks.size(), 1u);
         EXPECT_EQ(listing.banks[0].second, side.second->size());
         size_t instructionTexts = 0;
-        for (const RawLine& raw : listing.rawLines)
-            instructionTexts += !raw.text.empty() && raw.text[0] != '#' && raw.text[0] != ' ';
+        for (std::size_t i = 0; i < listing.rawLines.size(); ++i) {
+            const std::string_view text = rawLineText(listing, i);
+            instructionTexts += !text.empty() && text[0] != '#' && text[0] != ' ';
+        }
         EXPECT_EQ(listing.lines.size(), instructionTexts);
         uint32_t end = 0;
         for (const ListingLine& line : listing.lines) {
             EXPECT_GE(line.address, end) << line.address;
-            const std::string& text = listing.rawLines.at(listing.rawIndex.at(line.address)).text;
+            const std::string text(rawLineText(listing, rawIndexAt(listing, line.address)));
             const std::string field = text.substr(static_cast<size_t>(line.bytesColumn), static_cast<size_t>(line.bytesWidth));
             for (int32_t k = 0; k < line.byteCount; ++k) {
                 const uint32_t value = parseHex(field.substr(static_cast<size_t>(k) * 3, 2));
