@@ -1,35 +1,14 @@
 #include "evidence/xref_transfer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <limits>
-#include <new>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "listing/instruction_patterns.h"
 #include "listing/listing_queries.h"
 #include "model/records.h"
 
 namespace {
-
-// Patterns as small integers, so the table fill compares numbers instead of strings.
-void internPatterns(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                    std::vector<uint32_t>& ia, std::vector<uint32_t>& ib) {
-    std::unordered_map<std::string, uint32_t> ids;
-    ids.reserve(a.size() + b.size());
-    auto idOf = [&](const std::string& s) {
-        auto it = ids.emplace(s, static_cast<uint32_t>(ids.size())).first;
-        return it->second;
-    };
-    ia.clear();
-    ib.clear();
-    ia.reserve(a.size());
-    ib.reserve(b.size());
-    for (const std::string& s : a) ia.push_back(idOf(s));
-    for (const std::string& s : b) ib.push_back(idOf(s));
-}
 
 // Splits an operand text and looks for the first symbolic reference, tail first.
 bool symbolRefOf(const std::string& head, const std::string& tail, std::string& name, uint32_t& address) {
@@ -69,116 +48,15 @@ const LabelInfo& routineLabel(const Listing& listing, uint32_t routine) {
 
 } // namespace
 
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    AlignmentTable table;
-    return alignSequences(a, b, table);
-}
-
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                    AlignmentTable& table) {
-    const size_t n = a.size();
-    const size_t m = b.size();
-    std::vector<int32_t> result(n, -1);
-    if (n == 0 || m == 0) return result;
-
-    std::vector<uint32_t> ia;
-    std::vector<uint32_t> ib;
-    internPatterns(a, b, ia, ib);
-
-    // The backtrack only ever asks, at a cell whose elements differ, whether the cell
-    // above holds less than the cell to the left. One bit per cell answers that, so the
-    // fill keeps two rows of counters and the table holds bits instead of counters.
-    const uint64_t cellCount = static_cast<uint64_t>(n) * static_cast<uint64_t>(m);
-    const uint64_t wordCount = (cellCount + 31) / 32;
-    if (wordCount > std::numeric_limits<size_t>::max() / sizeof(uint32_t)) throw std::bad_alloc();
-    table.cells.assign(static_cast<size_t>(wordCount), 0u);
-    std::vector<uint32_t> prev(m + 1, 0u);
-    std::vector<uint32_t> cur(m + 1, 0u);
-    for (size_t i = 1; i <= n; ++i) {
-        cur[0] = 0;
-        const uint64_t rowBase = static_cast<uint64_t>(i - 1) * m;
-        for (size_t j = 1; j <= m; ++j) {
-            if (ia[i - 1] == ib[j - 1]) {
-                cur[j] = prev[j - 1] + 1;
-            } else {
-                const uint32_t up = prev[j];
-                const uint32_t left = cur[j - 1];
-                cur[j] = up > left ? up : left;
-                if (up < left) {
-                    const uint64_t bit = rowBase + (j - 1);
-                    table.cells[static_cast<size_t>(bit / 32)] |= 1u << (bit % 32);
-                }
-            }
-        }
-        prev.swap(cur);
-    }
-
-    std::vector<bool> paired(n, false);
-    size_t i = n;
-    size_t j = m;
-    while (i > 0 && j > 0) {
-        if (ia[i - 1] == ib[j - 1]) {
-            result[i - 1] = static_cast<int32_t>(j - 1);
-            paired[i - 1] = true;
-            --i;
-            --j;
-        } else {
-            const uint64_t bit = static_cast<uint64_t>(i - 1) * m + (j - 1);
-            const bool goLeft = (table.cells[static_cast<size_t>(bit / 32)] >> (bit % 32)) & 1u;
-            if (goLeft)
-                --j;
-            else
-                --i;
-        }
-    }
-
-    // Nearest pair above each index; only the pairs of the backtrack count.
-    std::vector<int64_t> nextPair(n, -1);
-    int64_t next = -1;
-    for (size_t k = n; k-- > 0;) {
-        nextPair[k] = next;
-        if (paired[k]) next = static_cast<int64_t>(k);
-    }
-    const int64_t last = static_cast<int64_t>(m) - 1;
-    int64_t prevIdx = -1;
-    int64_t prevVal = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (paired[k]) {
-            prevIdx = static_cast<int64_t>(k);
-            prevVal = result[k];
-            continue;
-        }
-        const int64_t kk = static_cast<int64_t>(k);
-        const int64_t nextIdx = nextPair[k];
-        int64_t value;
-        if (prevIdx < 0 && nextIdx < 0) {
-            value = kk < static_cast<int64_t>(m) ? kk : last;
-        } else if (prevIdx < 0) {
-            const int64_t nextVal = result[static_cast<size_t>(nextIdx)];
-            value = std::max<int64_t>(0, kk + nextVal - nextIdx);
-        } else if (nextIdx < 0) {
-            value = std::min<int64_t>(prevVal + (kk - prevIdx), last);
-        } else {
-            const int64_t nextVal = result[static_cast<size_t>(nextIdx)];
-            const double t = static_cast<double>(kk - prevIdx) / static_cast<double>(nextIdx - prevIdx);
-            const double r = static_cast<double>(nextVal - prevVal) * t;
-            value = prevVal + static_cast<int64_t>(std::round(r));  // halves away from zero
-        }
-        result[k] = static_cast<int32_t>(value);
-    }
-    return result;
-}
-
 std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint32_t>& instructions) {
     std::vector<DataRef> refs;
     for (size_t k = 0; k < instructions.size(); ++k) {
-        auto it = listing.lineIndex.find(instructions[k]);
-        if (it == listing.lineIndex.end()) continue;
-        const ListingLine& line = listing.lines[it->second];
+        const ListingLine* line = lineAt(listing, instructions[k]);
+        if (line == nullptr) continue;
         DataRef ref;
-        if (!classifyLine(line, ref.kind, ref.target)) continue;
+        if (!classifyLine(*line, ref.kind, ref.target)) continue;
         ref.index = static_cast<uint32_t>(k);
-        ref.instruction = line.address;
+        ref.instruction = line->address;
         refs.push_back(ref);
     }
     return refs;
@@ -210,51 +88,48 @@ bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRa
     return true;
 }
 
-XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours) {
-    AlignmentTable table;
-    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, table);
-}
-
-XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
-                         AlignmentTable& table) {
-    XrefReading reading;
+TransferPair prepareTransferPair(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                                 uint32_t dstRoutine, AlignmentTable& table) {
     const LabelInfo& srcLabel = routineLabel(srcListing, srcRoutine);
     const LabelInfo& dstLabel = routineLabel(dstListing, dstRoutine);
     std::vector<std::string> srcPatterns;
-    std::vector<uint32_t> srcAddresses;
     std::vector<std::string> dstPatterns;
-    std::vector<uint32_t> dstAddresses;
-    rangePatterns(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, srcPatterns, srcAddresses);
-    rangePatterns(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, dstPatterns, dstAddresses);
+    TransferPair pair;
+    rangePatterns(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, srcPatterns, pair.srcAddresses);
+    rangePatterns(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, dstPatterns, pair.dstAddresses);
+    pair.mapping = alignSequences(srcPatterns, dstPatterns, table);
+    pair.srcRefs = classifyRefs(srcListing, pair.srcAddresses);
+    pair.dstRefs = classifyRefs(dstListing, pair.dstAddresses);
+    return pair;
+}
 
-    size_t pos = 0;
-    while (pos < srcAddresses.size() && srcAddresses[pos] != srcInstruction) ++pos;
+XrefReading transferThroughPair(const Listing& srcListing, const Listing& dstListing, const TransferPair& pair,
+                                uint32_t srcInstruction, bool tryNeighbours) {
+    XrefReading reading;
+    const std::vector<uint32_t>& srcAddresses = pair.srcAddresses;
+    const std::vector<uint32_t>& dstAddresses = pair.dstAddresses;
+    const size_t pos = static_cast<size_t>(std::find(srcAddresses.begin(), srcAddresses.end(), srcInstruction) -
+                                           srcAddresses.begin());
     if (pos == srcAddresses.size()) return reading;
-
-    const int64_t mapped = alignSequences(srcPatterns, dstPatterns, table)[pos];
+    const int64_t mapped = pair.mapping[pos];
 
     std::string srcKind;
     bool hasKind = false;
-    {
-        auto it = srcListing.lineIndex.find(srcInstruction);
+    if (const ListingLine* line = lineAt(srcListing, srcInstruction)) {
         uint32_t ignored = 0;
-        if (it != srcListing.lineIndex.end())
-            hasKind = classifyLine(srcListing.lines[it->second], srcKind, ignored);
+        hasKind = classifyLine(*line, srcKind, ignored);
     }
 
-    const std::vector<DataRef> dstRefs = classifyRefs(dstListing, dstAddresses);
-    std::vector<DataRef> pool;
+    std::vector<const DataRef*> pool;
     if (hasKind)
-        for (const DataRef& r : dstRefs)
-            if (r.kind == srcKind) pool.push_back(r);
+        for (const DataRef& r : pair.dstRefs)
+            if (r.kind == srcKind) pool.push_back(&r);
     if (pool.empty()) {
         std::string excluded;
         if (hasKind && srcKind == "Table") excluded = "Func";
         if (hasKind && srcKind == "Func") excluded = "Table";
-        for (const DataRef& r : dstRefs)
-            if (excluded.empty() || r.kind != excluded) pool.push_back(r);
+        for (const DataRef& r : pair.dstRefs)
+            if (excluded.empty() || r.kind != excluded) pool.push_back(&r);
     }
 
     if (pool.empty()) {
@@ -275,13 +150,13 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
         return reading;
     }
 
-    const DataRef* positional = &pool.front();
+    const DataRef* positional = pool.front();
     int64_t bestDistance = std::llabs(static_cast<int64_t>(positional->index) - mapped);
-    for (const DataRef& r : pool) {
-        const int64_t distance = std::llabs(static_cast<int64_t>(r.index) - mapped);
+    for (const DataRef* r : pool) {
+        const int64_t distance = std::llabs(static_cast<int64_t>(r->index) - mapped);
         if (distance < bestDistance) {
             bestDistance = distance;
-            positional = &r;
+            positional = r;
         }
     }
 
@@ -289,7 +164,7 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
     if (hasKind) {
         size_t u = 0;
         bool located = false;
-        for (const DataRef& r : classifyRefs(srcListing, srcAddresses)) {
+        for (const DataRef& r : pair.srcRefs) {
             if (r.kind != srcKind) continue;
             if (r.index == pos) {
                 located = true;
@@ -297,7 +172,7 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
             }
             ++u;
         }
-        if (located && u < pool.size()) ordinal = &pool[u];
+        if (located && u < pool.size()) ordinal = pool[u];
     }
 
     const DataRef& chosen = ordinal != nullptr ? *ordinal : *positional;
@@ -310,4 +185,17 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
         reading.altInstruction = positional->instruction;
     }
     return reading;
+}
+
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours) {
+    AlignmentTable table;
+    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, table);
+}
+
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
+                         AlignmentTable& table) {
+    const TransferPair pair = prepareTransferPair(srcListing, dstListing, srcRoutine, dstRoutine, table);
+    return transferThroughPair(srcListing, dstListing, pair, srcInstruction, tryNeighbours);
 }

@@ -38,7 +38,10 @@ void runXrefStage(PortResult& result, PortStageData& data, const LogCallback& lo
     std::vector<AddrResult> slots(count);
     // Many addresses look at the same labels near their candidates: their lines are read once.
     const std::vector<ShapeLines> labelLines = dataLabelShapeLines(result.dstListing, data.dstDataLabels);
-    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots};
+    // Many references share a routine pair: its alignment and classified references are made once.
+    const std::vector<PortReading> readings = preparePortReadings(result, data.threads);
+    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots,
+                                    &readings};
     parallelFor(count, [&context](uint32_t i) { resolveAddressByCodeXrefs(context, i); }, data.threads);
 
     // Merged in index order on this thread, so the outcome does not depend on the workers.
