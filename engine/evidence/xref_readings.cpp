@@ -53,7 +53,22 @@ PortReading portReadingOf(uint32_t routine, uint32_t instruction, bool weak, con
     return out;
 }
 
-std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t threads) {
+namespace {
+
+// The routine's ids copied out of the block; false without them.
+bool idsOf(const RoutinePatternIds* ids, uint32_t routine, std::vector<uint32_t>& out) {
+    if (ids == nullptr) return false;
+    auto it = std::lower_bound(ids->starts.begin(), ids->starts.end(), routine);
+    if (it == ids->starts.end() || *it != routine) return false;
+    const size_t k = static_cast<size_t>(it - ids->starts.begin());
+    out.assign(ids->ids.begin() + ids->offsets[k], ids->ids.begin() + ids->offsets[k + 1]);
+    return true;
+}
+
+} // namespace
+
+std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t threads,
+                                             const RoutinePatternIds* srcIds, const RoutinePatternIds* dstIds) {
     std::vector<PortReading> readings;
     for (uint32_t address : port.uniqueAddresses)
         for (const CarriedRef& carried : carriedReferences(port, address)) {
@@ -74,13 +89,18 @@ std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t th
     runStarts.push_back(readings.size());
 
     const uint32_t runs = static_cast<uint32_t>(runStarts.size() - 1);
-    std::vector<AlignmentTable> tables(parallelWorkerCount(runs, threads));  // scratch, one per worker
+    std::vector<TransferScratch> scratch(parallelWorkerCount(runs, threads));  // one per worker
     parallelForWorkers(
         runs,
         [&](uint32_t worker, uint32_t run) {
             const uint32_t routine = readings[runStarts[run]].routine;
-            const TransferPair pair = prepareTransferPair(port.srcListing, port.dstListing, routine,
-                                                          port.subMatches.at(routine).dstAddress, tables[worker]);
+            const uint32_t dstRoutine = port.subMatches.at(routine).dstAddress;
+            std::vector<uint32_t> srcPatterns;
+            std::vector<uint32_t> dstPatterns;
+            const bool known = idsOf(srcIds, routine, srcPatterns) && idsOf(dstIds, dstRoutine, dstPatterns);
+            const TransferPair pair =
+                prepareTransferPair(port.srcListing, port.dstListing, routine, dstRoutine, scratch[worker],
+                                    known ? &srcPatterns : nullptr, known ? &dstPatterns : nullptr);
             for (size_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {
                 PortReading& r = readings[k];
                 r = portReadingOf(routine, r.instruction, r.weak,

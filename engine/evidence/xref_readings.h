@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evidence/xref_transfer.h"
+#include "model/port_stages.h"
 #include "model/records.h"
 
 // One reference carried over: the transferXref reading of an instruction of a source
@@ -37,7 +38,10 @@ PortReading portReadingOf(uint32_t routine, uint32_t instruction, bool weak, con
 // Every reading that resolving port.uniqueAddresses needs, ascending by (routine,
 // instruction, weak). The routines run on parallelFor with the given thread count,
 // each writing only its own readings, so the list does not depend on the workers.
-std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t threads);
+// The routines' pattern ids of step 2, when given, save making the patterns again.
+std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t threads,
+                                             const RoutinePatternIds* srcIds = nullptr,
+                                             const RoutinePatternIds* dstIds = nullptr);
 // The prepared reading of one reference, or nullptr.
 const PortReading* findPortReading(const std::vector<PortReading>& readings, uint32_t routine, uint32_t instruction,
                                    bool weak);

@@ -105,7 +105,7 @@ void collectReadings(const PortResult& port, const std::vector<PortReading>* pre
                      Tallies& t) {
     const Listing& src = port.srcListing;
     const Listing& dst = port.dstListing;
-    AlignmentTable table;  // reused by every transfer of this address made here
+    TransferScratch scratch;  // reused by every transfer of this address made here
     for (const CarriedRef& carried : carriedReferences(port, address)) {
         const XRef& ref = carried.ref;
         const SubMatch& match = *carried.match;
@@ -116,7 +116,7 @@ void collectReadings(const PortResult& port, const std::vector<PortReading>* pre
             found != nullptr ? *found
                              : portReadingOf(ref.routine, ref.instruction, !hard,
                                              transferXref(src, dst, ref.routine, match.dstAddress, ref.instruction,
-                                                          !hard, table));
+                                                          !hard, scratch));
         if (!reading.found) continue;
         const uint32_t target = reading.target;
         if (!hard && bankRangeContaining(dst, target).second == 0) continue;

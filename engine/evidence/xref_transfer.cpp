@@ -1,8 +1,10 @@
 #include "evidence/xref_transfer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "listing/instruction_patterns.h"
 #include "listing/listing_queries.h"
@@ -10,20 +12,20 @@
 
 namespace {
 
-// Splits an operand text and looks for the first symbolic reference, tail first.
-bool symbolRefOf(const std::string& head, const std::string& tail, std::string& name, uint32_t& address) {
+// The first symbolic reference, trailing part first.
+bool symbolRefOf(std::string_view head, std::string_view tail, std::string& name, uint32_t& address) {
     return findSymbolRef(tail, name, address) || findSymbolRef(head, name, address);
 }
 
-bool bracketRefOf(const std::string& head, const std::string& tail, uint32_t& address) {
+bool bracketRefOf(std::string_view head, std::string_view tail, uint32_t& address) {
     return findBracketRef(tail, address) || findBracketRef(head, address);
 }
 
 // The kind and target classifyRefs gives one line; false when it gives nothing.
 bool classifyLine(const ListingLine& line, std::string& kind, uint32_t& target) {
-    std::string head;
-    std::string tail;
-    splitAtDoubleSpace(line.operands, head, tail);
+    std::string_view head;
+    std::string_view tail;
+    splitViewAtDoubleSpace(line.operands, head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address) && !isCodeLabel(name)) {
@@ -65,9 +67,9 @@ std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint
 bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRaw, RefTarget& ref) {
     const ListingLine* line = lineAt(listing, instruction);
     if (line == nullptr) return false;
-    std::string head;
-    std::string tail;
-    splitAtDoubleSpace(line->operands, head, tail);
+    std::string_view head;
+    std::string_view tail;
+    splitViewAtDoubleSpace(line->operands, head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address)) {
@@ -89,15 +91,31 @@ bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRa
 }
 
 TransferPair prepareTransferPair(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                                 uint32_t dstRoutine, AlignmentTable& table) {
+                                 uint32_t dstRoutine, TransferScratch& scratch, const std::vector<uint32_t>* srcIds,
+                                 const std::vector<uint32_t>* dstIds) {
     const LabelInfo& srcLabel = routineLabel(srcListing, srcRoutine);
     const LabelInfo& dstLabel = routineLabel(dstListing, dstRoutine);
-    std::vector<std::string> srcPatterns;
-    std::vector<std::string> dstPatterns;
     TransferPair pair;
-    rangePatterns(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, srcPatterns, pair.srcAddresses);
-    rangePatterns(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, dstPatterns, pair.dstAddresses);
-    pair.mapping = alignSequences(srcPatterns, dstPatterns, table);
+    const auto srcSpan = rangeLineSpan(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd);
+    const auto dstSpan = rangeLineSpan(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd);
+    if (srcIds != nullptr && dstIds != nullptr && srcIds->size() == srcSpan.second - srcSpan.first &&
+        dstIds->size() == dstSpan.second - dstSpan.first) {
+        const auto lines = [](const Listing& listing, std::pair<size_t, size_t> span) {
+            return std::vector<uint32_t>(listing.lineAddresses.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                         listing.lineAddresses.begin() + static_cast<std::ptrdiff_t>(span.second));
+        };
+        pair.srcAddresses = lines(srcListing, srcSpan);
+        pair.dstAddresses = lines(dstListing, dstSpan);
+        pair.mapping = alignPatternIds(*srcIds, *dstIds, scratch.alignment);
+    } else {
+        std::vector<uint32_t> ownSrcIds;
+        std::vector<uint32_t> ownDstIds;
+        rangePatternIds(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, scratch.patterns, ownSrcIds,
+                        pair.srcAddresses);
+        rangePatternIds(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, scratch.patterns, ownDstIds,
+                        pair.dstAddresses);
+        pair.mapping = alignPatternIds(ownSrcIds, ownDstIds, scratch.alignment);
+    }
     pair.srcRefs = classifyRefs(srcListing, pair.srcAddresses);
     pair.dstRefs = classifyRefs(dstListing, pair.dstAddresses);
     return pair;
@@ -189,13 +207,13 @@ XrefReading transferThroughPair(const Listing& srcListing, const Listing& dstLis
 
 XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours) {
-    AlignmentTable table;
-    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, table);
+    TransferScratch scratch;
+    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, scratch);
 }
 
 XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
-                         AlignmentTable& table) {
-    const TransferPair pair = prepareTransferPair(srcListing, dstListing, srcRoutine, dstRoutine, table);
+                         TransferScratch& scratch) {
+    const TransferPair pair = prepareTransferPair(srcListing, dstListing, srcRoutine, dstRoutine, scratch);
     return transferThroughPair(srcListing, dstListing, pair, srcInstruction, tryNeighbours);
 }

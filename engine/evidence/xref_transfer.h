@@ -6,6 +6,7 @@
 
 #include "evidence/sequence_alignment.h"
 #include "listing/listing.h"
+#include "matching/sub_matching.h"
 
 // One data reference of one instruction of a classified list.
 struct DataRef {
@@ -46,9 +47,18 @@ struct TransferPair {
     std::vector<DataRef> dstRefs;
 };
 
-// srcRoutine and dstRoutine must be label addresses of their listings.
+// What a worker keeps from one pair to the next; neither part changes what a pair holds.
+struct TransferScratch {
+    AlignmentTable alignment;
+    PatternTable patterns;  // only equal ids matter, never their values
+};
+
+// srcRoutine and dstRoutine must be label addresses of their listings. Pattern ids of
+// both routines from one table, when given, stand in for their patterns.
 TransferPair prepareTransferPair(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                                 uint32_t dstRoutine, AlignmentTable& table);
+                                 uint32_t dstRoutine, TransferScratch& scratch,
+                                 const std::vector<uint32_t>* srcIds = nullptr,
+                                 const std::vector<uint32_t>* dstIds = nullptr);
 // The reading of transferXref, through the pair prepared for its two routines.
 XrefReading transferThroughPair(const Listing& srcListing, const Listing& dstListing, const TransferPair& pair,
                                 uint32_t srcInstruction, bool tryNeighbours);
@@ -58,4 +68,4 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours);
 XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
-                         AlignmentTable& table);
+                         TransferScratch& scratch);

@@ -1,6 +1,7 @@
 // Step 4 on generated pairs, held to the plain transfer of the tests: every reading
 // prepared once per routine pair equals the plain reading made for that reference
-// alone, at any worker count, and the resolution gives the same records from either.
+// alone, at any worker count, with the pattern ids of matching or its own, and the
+// resolution gives the same records from either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +111,9 @@ TEST(XrefOracle, PreparedReadingsAndResolutionEqualThePlainTransfer) {
         const LogCallback quiet = [](const std::string&) {};
         runListingStage(port, inputs, data, quiet);
         runMatchingStage(port, data, quiet);
+        const RoutinePatternIds srcIds = data.srcRoutineIds;  // step 4 drops them
+        const RoutinePatternIds dstIds = data.dstRoutineIds;
+        ASSERT_FALSE(srcIds.starts.empty()) << c.name;
         runXdfStage(port, inputs, data, quiet);
         runXrefStage(port, data, quiet);
 
@@ -135,6 +139,9 @@ TEST(XrefOracle, PreparedReadingsAndResolutionEqualThePlainTransfer) {
         for (uint32_t threads : {1u, 2u, 8u}) {
             prepared = preparePortReadings(port, threads);
             ASSERT_EQ(describeAll(prepared), describeAll(plain)) << c.name << ", " << threads << " workers";
+            prepared = preparePortReadings(port, threads, &srcIds, &dstIds);
+            ASSERT_EQ(describeAll(prepared), describeAll(plain))
+                << c.name << ", " << threads << " workers, the ids of matching";
         }
 
         // The records of the stage, of the prepared readings, of the plain ones and of
