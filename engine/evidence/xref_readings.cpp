@@ -16,6 +16,16 @@ bool sameKey(const PortReading& a, const PortReading& b) {
     return a.routine == b.routine && a.instruction == b.instruction && a.weak == b.weak;
 }
 
+// The routine's ids copied out of the block; false without them.
+bool idsOf(const RoutinePatternIds* ids, uint32_t routine, std::vector<uint32_t>& out) {
+    if (ids == nullptr) return false;
+    auto it = std::lower_bound(ids->starts.begin(), ids->starts.end(), routine);
+    if (it == ids->starts.end() || *it != routine) return false;
+    const size_t k = static_cast<size_t>(it - ids->starts.begin());
+    out.assign(ids->ids.begin() + ids->offsets[k], ids->ids.begin() + ids->offsets[k + 1]);
+    return true;
+}
+
 } // namespace
 
 std::vector<CarriedRef> carriedReferences(const PortResult& port, uint32_t address) {
@@ -52,20 +62,6 @@ PortReading portReadingOf(uint32_t routine, uint32_t instruction, bool weak, con
     out.altInstruction = reading.altInstruction;
     return out;
 }
-
-namespace {
-
-// The routine's ids copied out of the block; false without them.
-bool idsOf(const RoutinePatternIds* ids, uint32_t routine, std::vector<uint32_t>& out) {
-    if (ids == nullptr) return false;
-    auto it = std::lower_bound(ids->starts.begin(), ids->starts.end(), routine);
-    if (it == ids->starts.end() || *it != routine) return false;
-    const size_t k = static_cast<size_t>(it - ids->starts.begin());
-    out.assign(ids->ids.begin() + ids->offsets[k], ids->ids.begin() + ids->offsets[k + 1]);
-    return true;
-}
-
-} // namespace
 
 std::vector<PortReading> preparePortReadings(const PortResult& port, uint32_t threads,
                                              const RoutinePatternIds* srcIds, const RoutinePatternIds* dstIds) {

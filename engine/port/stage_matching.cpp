@@ -9,6 +9,7 @@ namespace {
 
 // Step 4 aligns matched routines by the same ids; the profiles themselves are freed here.
 void keepRoutineIds(const std::vector<SubProfile>& profiles, RoutinePatternIds& out) {
+    // By start: routines split at inner returns come after the others.
     std::vector<uint32_t> order(profiles.size());
     for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
