@@ -23,6 +23,8 @@ bool bracketRefOf(std::string_view head, std::string_view tail, uint32_t& addres
 
 // The kind and target classifyRefs gives one line; false when it gives nothing.
 bool classifyLine(const ListingLine& line, std::string& kind, uint32_t& target) {
+    // A symbolic reference has an underscore and a bracketed one a '[': most lines have neither.
+    if (line.operands.find('_') == std::string::npos && line.operands.find('[') == std::string::npos) return false;
     std::string_view head;
     std::string_view tail;
     splitViewAtDoubleSpace(line.operands, head, tail);
