@@ -23,11 +23,12 @@ bool bracketRefOf(std::string_view head, std::string_view tail, uint32_t& addres
 
 // The kind and target classifyRefs gives one line; false when it gives nothing.
 bool classifyLine(const ListingLine& line, std::string& kind, uint32_t& target) {
+    const std::string_view operands = line.operands;
     // A symbolic reference has an underscore and a bracketed one a '[': most lines have neither.
-    if (line.operands.find('_') == std::string::npos && line.operands.find('[') == std::string::npos) return false;
+    if (operands.find('_') == std::string_view::npos && operands.find('[') == std::string_view::npos) return false;
     std::string_view head;
     std::string_view tail;
-    splitViewAtDoubleSpace(line.operands, head, tail);
+    splitViewAtDoubleSpace(operands, head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address) && !isCodeLabel(name)) {
