@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "evidence/data_pattern.h"
-#include "evidence/xref_transfer.h"
+#include "evidence/xref_readings.h"
 #include "listing/listing_queries.h"
 #include "matching/sub_matching.h"
 
@@ -76,12 +76,6 @@ struct Tallies {
     const std::vector<EvidenceItem>& evidenceOf(uint32_t candidate) const { return evidence.at(candidate); }
 };
 
-bool occursAmong(const XRefMap& map, uint32_t address, uint32_t instruction) {
-    for (const XRef& ref : refsTo(map, address))
-        if (ref.instruction == instruction) return true;
-    return false;
-}
-
 std::string qualityOf(const EvidenceItem& item) {
     return matchQualityShort(item.matchScore, item.matchMargin, item.matchLength, item.mutualBest, item.trusted);
 }
@@ -107,23 +101,24 @@ bool hasStrongMatch(const std::vector<EvidenceItem>& items, bool requireHard) {
 }
 
 // Credits every accepted reading of the address's references.
-void collectReadings(const PortResult& port, uint32_t address, Tallies& t) {
+void collectReadings(const PortResult& port, const std::vector<PortReading>* prepared, uint32_t address,
+                     Tallies& t) {
     const Listing& src = port.srcListing;
     const Listing& dst = port.dstListing;
-    AlignmentTable table;  // reused by every transfer of this address
-    for (const XRef& ref : linesReferencing(src, address, 3)) {
-        auto label = src.labels.find(ref.routine);
-        if (label == src.labels.end() || label->second.name != "Sub") continue;
-        auto matchIt = port.subMatches.find(ref.routine);
-        if (matchIt == port.subMatches.end()) continue;
-        const SubMatch& match = matchIt->second;
-
-        const bool hard = occursAmong(src.symbolRefs, address, ref.instruction) ||
-                          occursAmong(src.bracketRefs, address, ref.instruction);
-        const XrefReading reading =
-            transferXref(src, dst, ref.routine, match.dstAddress, ref.instruction, !hard, table);
+    TransferScratch scratch;  // reused by every transfer of this address made here
+    for (const CarriedRef& carried : carriedReferences(port, address)) {
+        const XRef& ref = carried.ref;
+        const SubMatch& match = *carried.match;
+        const bool hard = carried.hard;
+        const PortReading* found =
+            prepared != nullptr ? findPortReading(*prepared, ref.routine, ref.instruction, !hard) : nullptr;
+        const PortReading reading =
+            found != nullptr ? *found
+                             : portReadingOf(ref.routine, ref.instruction, !hard,
+                                             transferXref(src, dst, ref.routine, match.dstAddress, ref.instruction,
+                                                          !hard, scratch));
         if (!reading.found) continue;
-        const uint32_t target = reading.ref.target;
+        const uint32_t target = reading.target;
         if (!hard && bankRangeContaining(dst, target).second == 0) continue;
 
         const double m = std::max(match.score, 0.15);
@@ -324,7 +319,7 @@ void resolveAddressByCodeXrefs(const ResolutionContext& context, uint32_t index)
     const uint32_t address = port.uniqueAddresses[index];
 
     Tallies t;
-    collectReadings(port, address, t);
+    collectReadings(port, context.readings, address, t);
 
     int32_t expected = 0;
     {

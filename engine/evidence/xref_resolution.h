@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evidence/data_pattern.h"
+#include "evidence/xref_readings.h"
 #include "model/records.h"
 
 // What every resolution reads (shared, never written during the loop) and the slots it writes.
@@ -17,6 +18,8 @@ struct ResolutionContext {
     const std::vector<uint32_t>& dstDataLabels;
     const std::vector<ShapeLines>& dataLabelLines;  // dataLabelShapeLines of dstDataLabels
     std::vector<AddrResult>& slots;  // one per element of port.uniqueAddresses
+    // preparePortReadings of the port; without them each reference is carried over on its own.
+    const std::vector<PortReading>* readings = nullptr;
 };
 
 // Resolves port.uniqueAddresses[index] and writes only slots[index].

@@ -1,12 +1,10 @@
 #include "evidence/xref_transfer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <cstdlib>
-#include <limits>
-#include <new>
 #include <stdexcept>
-#include <unordered_map>
+#include <string_view>
 
 #include "listing/instruction_patterns.h"
 #include "listing/listing_queries.h"
@@ -14,37 +12,23 @@
 
 namespace {
 
-// Patterns as small integers, so the table fill compares numbers instead of strings.
-void internPatterns(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                    std::vector<uint32_t>& ia, std::vector<uint32_t>& ib) {
-    std::unordered_map<std::string, uint32_t> ids;
-    ids.reserve(a.size() + b.size());
-    auto idOf = [&](const std::string& s) {
-        auto it = ids.emplace(s, static_cast<uint32_t>(ids.size())).first;
-        return it->second;
-    };
-    ia.clear();
-    ib.clear();
-    ia.reserve(a.size());
-    ib.reserve(b.size());
-    for (const std::string& s : a) ia.push_back(idOf(s));
-    for (const std::string& s : b) ib.push_back(idOf(s));
-}
-
-// Splits an operand text and looks for the first symbolic reference, tail first.
-bool symbolRefOf(const std::string& head, const std::string& tail, std::string& name, uint32_t& address) {
+// The first symbolic reference, trailing part first.
+bool symbolRefOf(std::string_view head, std::string_view tail, std::string& name, uint32_t& address) {
     return findSymbolRef(tail, name, address) || findSymbolRef(head, name, address);
 }
 
-bool bracketRefOf(const std::string& head, const std::string& tail, uint32_t& address) {
+bool bracketRefOf(std::string_view head, std::string_view tail, uint32_t& address) {
     return findBracketRef(tail, address) || findBracketRef(head, address);
 }
 
 // The kind and target classifyRefs gives one line; false when it gives nothing.
 bool classifyLine(const Listing& listing, const ListingLine& line, std::string& kind, uint32_t& target) {
-    std::string head;
-    std::string tail;
-    splitAtDoubleSpace(lineOperands(listing, line), head, tail);
+    const std::string_view operands = lineOperands(listing, line);
+    // A symbolic reference has an underscore and a bracketed one a '[': most lines have neither.
+    if (operands.find('_') == std::string_view::npos && operands.find('[') == std::string_view::npos) return false;
+    std::string_view head;
+    std::string_view tail;
+    splitViewAtDoubleSpace(operands, head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address) && !isCodeLabel(name)) {
@@ -69,106 +53,6 @@ const LabelInfo& routineLabel(const Listing& listing, uint32_t routine) {
 
 } // namespace
 
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    AlignmentTable table;
-    return alignSequences(a, b, table);
-}
-
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                    AlignmentTable& table) {
-    const size_t n = a.size();
-    const size_t m = b.size();
-    std::vector<int32_t> result(n, -1);
-    if (n == 0 || m == 0) return result;
-
-    std::vector<uint32_t> ia;
-    std::vector<uint32_t> ib;
-    internPatterns(a, b, ia, ib);
-
-    // The backtrack only ever asks, at a cell whose elements differ, whether the cell
-    // above holds less than the cell to the left. One bit per cell answers that, so the
-    // fill keeps two rows of counters and the table holds bits instead of counters.
-    const uint64_t cellCount = static_cast<uint64_t>(n) * static_cast<uint64_t>(m);
-    const uint64_t wordCount = (cellCount + 31) / 32;
-    if (wordCount > std::numeric_limits<size_t>::max() / sizeof(uint32_t)) throw std::bad_alloc();
-    table.cells.assign(static_cast<size_t>(wordCount), 0u);
-    std::vector<uint32_t> prev(m + 1, 0u);
-    std::vector<uint32_t> cur(m + 1, 0u);
-    for (size_t i = 1; i <= n; ++i) {
-        cur[0] = 0;
-        const uint64_t rowBase = static_cast<uint64_t>(i - 1) * m;
-        for (size_t j = 1; j <= m; ++j) {
-            if (ia[i - 1] == ib[j - 1]) {
-                cur[j] = prev[j - 1] + 1;
-            } else {
-                const uint32_t up = prev[j];
-                const uint32_t left = cur[j - 1];
-                cur[j] = up > left ? up : left;
-                if (up < left) {
-                    const uint64_t bit = rowBase + (j - 1);
-                    table.cells[static_cast<size_t>(bit / 32)] |= 1u << (bit % 32);
-                }
-            }
-        }
-        prev.swap(cur);
-    }
-
-    std::vector<bool> paired(n, false);
-    size_t i = n;
-    size_t j = m;
-    while (i > 0 && j > 0) {
-        if (ia[i - 1] == ib[j - 1]) {
-            result[i - 1] = static_cast<int32_t>(j - 1);
-            paired[i - 1] = true;
-            --i;
-            --j;
-        } else {
-            const uint64_t bit = static_cast<uint64_t>(i - 1) * m + (j - 1);
-            const bool goLeft = (table.cells[static_cast<size_t>(bit / 32)] >> (bit % 32)) & 1u;
-            if (goLeft)
-                --j;
-            else
-                --i;
-        }
-    }
-
-    // Nearest pair above each index; only the pairs of the backtrack count.
-    std::vector<int64_t> nextPair(n, -1);
-    int64_t next = -1;
-    for (size_t k = n; k-- > 0;) {
-        nextPair[k] = next;
-        if (paired[k]) next = static_cast<int64_t>(k);
-    }
-    const int64_t last = static_cast<int64_t>(m) - 1;
-    int64_t prevIdx = -1;
-    int64_t prevVal = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (paired[k]) {
-            prevIdx = static_cast<int64_t>(k);
-            prevVal = result[k];
-            continue;
-        }
-        const int64_t kk = static_cast<int64_t>(k);
-        const int64_t nextIdx = nextPair[k];
-        int64_t value;
-        if (prevIdx < 0 && nextIdx < 0) {
-            value = kk < static_cast<int64_t>(m) ? kk : last;
-        } else if (prevIdx < 0) {
-            const int64_t nextVal = result[static_cast<size_t>(nextIdx)];
-            value = std::max<int64_t>(0, kk + nextVal - nextIdx);
-        } else if (nextIdx < 0) {
-            value = std::min<int64_t>(prevVal + (kk - prevIdx), last);
-        } else {
-            const int64_t nextVal = result[static_cast<size_t>(nextIdx)];
-            const double t = static_cast<double>(kk - prevIdx) / static_cast<double>(nextIdx - prevIdx);
-            const double r = static_cast<double>(nextVal - prevVal) * t;
-            value = prevVal + static_cast<int64_t>(std::round(r));  // halves away from zero
-        }
-        result[k] = static_cast<int32_t>(value);
-    }
-    return result;
-}
-
 std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint32_t>& instructions) {
     std::vector<DataRef> refs;
     for (size_t k = 0; k < instructions.size(); ++k) {
@@ -186,9 +70,9 @@ std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint
 bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRaw, RefTarget& ref) {
     const ListingLine* line = lineAt(listing, instruction);
     if (line == nullptr) return false;
-    std::string head;
-    std::string tail;
-    splitAtDoubleSpace(lineOperands(listing, *line), head, tail);
+    std::string_view head;
+    std::string_view tail;
+    splitViewAtDoubleSpace(lineOperands(listing, *line), head, tail);
     std::string name;
     uint32_t address = 0;
     if (symbolRefOf(head, tail, name, address)) {
@@ -209,50 +93,64 @@ bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRa
     return true;
 }
 
-XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours) {
-    AlignmentTable table;
-    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, table);
-}
-
-XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
-                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
-                         AlignmentTable& table) {
-    XrefReading reading;
+TransferPair prepareTransferPair(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                                 uint32_t dstRoutine, TransferScratch& scratch, const std::vector<uint32_t>* srcIds,
+                                 const std::vector<uint32_t>* dstIds) {
     const LabelInfo& srcLabel = routineLabel(srcListing, srcRoutine);
     const LabelInfo& dstLabel = routineLabel(dstListing, dstRoutine);
-    std::vector<std::string> srcPatterns;
-    std::vector<uint32_t> srcAddresses;
-    std::vector<std::string> dstPatterns;
-    std::vector<uint32_t> dstAddresses;
-    rangePatterns(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, srcPatterns, srcAddresses);
-    rangePatterns(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, dstPatterns, dstAddresses);
+    TransferPair pair;
+    const auto srcSpan = rangeLineSpan(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd);
+    const auto dstSpan = rangeLineSpan(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd);
+    if (srcIds != nullptr && dstIds != nullptr && srcIds->size() == srcSpan.second - srcSpan.first &&
+        dstIds->size() == dstSpan.second - dstSpan.first) {
+        const auto lines = [](const Listing& listing, std::pair<size_t, size_t> span) {
+            return std::vector<uint32_t>(listing.lineAddresses.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                         listing.lineAddresses.begin() + static_cast<std::ptrdiff_t>(span.second));
+        };
+        pair.srcAddresses = lines(srcListing, srcSpan);
+        pair.dstAddresses = lines(dstListing, dstSpan);
+        pair.mapping = alignPatternIds(*srcIds, *dstIds, scratch.alignment);
+    } else {
+        std::vector<uint32_t> ownSrcIds;
+        std::vector<uint32_t> ownDstIds;
+        rangePatternIds(srcListing, srcLabel.address, srcLabel.end, srcLabel.hasEnd, scratch.patterns, ownSrcIds,
+                        pair.srcAddresses);
+        rangePatternIds(dstListing, dstLabel.address, dstLabel.end, dstLabel.hasEnd, scratch.patterns, ownDstIds,
+                        pair.dstAddresses);
+        pair.mapping = alignPatternIds(ownSrcIds, ownDstIds, scratch.alignment);
+    }
+    pair.srcRefs = classifyRefs(srcListing, pair.srcAddresses);
+    pair.dstRefs = classifyRefs(dstListing, pair.dstAddresses);
+    return pair;
+}
 
-    size_t pos = 0;
-    while (pos < srcAddresses.size() && srcAddresses[pos] != srcInstruction) ++pos;
+XrefReading transferThroughPair(const Listing& srcListing, const Listing& dstListing, const TransferPair& pair,
+                                uint32_t srcInstruction, bool tryNeighbours) {
+    XrefReading reading;
+    const std::vector<uint32_t>& srcAddresses = pair.srcAddresses;
+    const std::vector<uint32_t>& dstAddresses = pair.dstAddresses;
+    const size_t pos = static_cast<size_t>(std::find(srcAddresses.begin(), srcAddresses.end(), srcInstruction) -
+                                           srcAddresses.begin());
     if (pos == srcAddresses.size()) return reading;
-
-    const int64_t mapped = alignSequences(srcPatterns, dstPatterns, table)[pos];
+    const int64_t mapped = pair.mapping[pos];
 
     std::string srcKind;
     bool hasKind = false;
-    {
-        const ListingLine* line = lineAt(srcListing, srcInstruction);
+    if (const ListingLine* line = lineAt(srcListing, srcInstruction)) {
         uint32_t ignored = 0;
-        if (line != nullptr) hasKind = classifyLine(srcListing, *line, srcKind, ignored);
+        hasKind = classifyLine(srcListing, *line, srcKind, ignored);
     }
 
-    const std::vector<DataRef> dstRefs = classifyRefs(dstListing, dstAddresses);
-    std::vector<DataRef> pool;
+    std::vector<const DataRef*> pool;
     if (hasKind)
-        for (const DataRef& r : dstRefs)
-            if (r.kind == srcKind) pool.push_back(r);
+        for (const DataRef& r : pair.dstRefs)
+            if (r.kind == srcKind) pool.push_back(&r);
     if (pool.empty()) {
         std::string excluded;
         if (hasKind && srcKind == "Table") excluded = "Func";
         if (hasKind && srcKind == "Func") excluded = "Table";
-        for (const DataRef& r : dstRefs)
-            if (excluded.empty() || r.kind != excluded) pool.push_back(r);
+        for (const DataRef& r : pair.dstRefs)
+            if (excluded.empty() || r.kind != excluded) pool.push_back(&r);
     }
 
     if (pool.empty()) {
@@ -273,13 +171,13 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
         return reading;
     }
 
-    const DataRef* positional = &pool.front();
+    const DataRef* positional = pool.front();
     int64_t bestDistance = std::llabs(static_cast<int64_t>(positional->index) - mapped);
-    for (const DataRef& r : pool) {
-        const int64_t distance = std::llabs(static_cast<int64_t>(r.index) - mapped);
+    for (const DataRef* r : pool) {
+        const int64_t distance = std::llabs(static_cast<int64_t>(r->index) - mapped);
         if (distance < bestDistance) {
             bestDistance = distance;
-            positional = &r;
+            positional = r;
         }
     }
 
@@ -287,7 +185,7 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
     if (hasKind) {
         size_t u = 0;
         bool located = false;
-        for (const DataRef& r : classifyRefs(srcListing, srcAddresses)) {
+        for (const DataRef& r : pair.srcRefs) {
             if (r.kind != srcKind) continue;
             if (r.index == pos) {
                 located = true;
@@ -295,7 +193,7 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
             }
             ++u;
         }
-        if (located && u < pool.size()) ordinal = &pool[u];
+        if (located && u < pool.size()) ordinal = pool[u];
     }
 
     const DataRef& chosen = ordinal != nullptr ? *ordinal : *positional;
@@ -308,4 +206,17 @@ XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, u
         reading.altInstruction = positional->instruction;
     }
     return reading;
+}
+
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours) {
+    TransferScratch scratch;
+    return transferXref(srcListing, dstListing, srcRoutine, dstRoutine, srcInstruction, tryNeighbours, scratch);
+}
+
+XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                         uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
+                         TransferScratch& scratch) {
+    const TransferPair pair = prepareTransferPair(srcListing, dstListing, srcRoutine, dstRoutine, scratch);
+    return transferThroughPair(srcListing, dstListing, pair, srcInstruction, tryNeighbours);
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "evidence/sequence_alignment.h"
 #include "listing/listing.h"
+#include "matching/sub_matching.h"
 
 // One data reference of one instruction of a classified list.
 struct DataRef {
@@ -31,23 +33,39 @@ struct XrefReading {
     uint32_t altInstruction = 0;
 };
 
-// Reusable backing store of the alignment table, so a worker that aligns many routine
-// pairs does not allocate a fresh (n+1) x (m+1) table for each.
-struct AlignmentTable {
-    std::vector<uint32_t> cells;
-};
-
-// Destination index of every source index, by longest common subsequence of the patterns.
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b);
-std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                                    AlignmentTable& table);
-
 std::vector<DataRef> classifyRefs(const Listing& listing, const std::vector<uint32_t>& instructions);
 bool refOfInstruction(const Listing& listing, uint32_t instruction, bool allowRaw, RefTarget& ref);
+
+// One (source routine, destination routine) pair as every transfer through it reads
+// it. It depends on the two routines only, so a port prepares it once for all the
+// references made from the source routine.
+struct TransferPair {
+    std::vector<uint32_t> srcAddresses;  // instruction addresses of each routine
+    std::vector<uint32_t> dstAddresses;
+    std::vector<int32_t> mapping;        // alignSequences of the two routines' patterns
+    std::vector<DataRef> srcRefs;        // classifyRefs of each routine's instructions
+    std::vector<DataRef> dstRefs;
+};
+
+// What a worker keeps from one pair to the next; neither part changes what a pair holds.
+struct TransferScratch {
+    AlignmentTable alignment;
+    PatternTable patterns;  // only equal ids matter, never their values
+};
+
+// srcRoutine and dstRoutine must be label addresses of their listings. Pattern ids of
+// both routines from one table, when given, stand in for their patterns.
+TransferPair prepareTransferPair(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
+                                 uint32_t dstRoutine, TransferScratch& scratch,
+                                 const std::vector<uint32_t>* srcIds = nullptr,
+                                 const std::vector<uint32_t>* dstIds = nullptr);
+// The reading of transferXref, through the pair prepared for its two routines.
+XrefReading transferThroughPair(const Listing& srcListing, const Listing& dstListing, const TransferPair& pair,
+                                uint32_t srcInstruction, bool tryNeighbours);
 
 // srcRoutine and dstRoutine must be label addresses of their listings.
 XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours);
 XrefReading transferXref(const Listing& srcListing, const Listing& dstListing, uint32_t srcRoutine,
                          uint32_t dstRoutine, uint32_t srcInstruction, bool tryNeighbours,
-                         AlignmentTable& table);
+                         TransferScratch& scratch);

@@ -5,8 +5,7 @@
 #include <map>
 #include <string>
 
-#include "evidence/xref_transfer.h"
-#include "listing/instruction_patterns.h"
+#include "evidence/sequence_alignment.h"
 #include "listing/listing_queries.h"
 #include "matching/sub_matching.h"
 
@@ -20,7 +19,7 @@ constexpr double kPositionSpan = 6.0;
 
 // One destination routine as the rescue needs it; the alignment is made on first use.
 struct DstRoutine {
-    std::vector<std::string> patterns;
+    std::vector<uint32_t> patterns;  // ids in the rescue's own table
     std::vector<uint32_t> addresses;
     bool aligned = false;
     std::vector<int32_t> mapping;
@@ -79,9 +78,13 @@ CodeContextResult codeContextRescue(const Listing& srcListing, const Listing& ds
     if (reference == nullptr || reference->routine == 0) return none;
 
     const LabelInfo& srcRoutine = srcListing.labels.at(reference->routine);
-    std::vector<std::string> srcPatterns;
+    // Patterns as ids of one table for both sides: equal ids are equal texts.
+    PatternTable table;
+    AlignmentTable alignment;
+    std::vector<uint32_t> srcPatterns;
     std::vector<uint32_t> srcAddresses;
-    rangePatterns(srcListing, srcRoutine.address, srcRoutine.end, srcRoutine.hasEnd, srcPatterns, srcAddresses);
+    rangePatternIds(srcListing, srcRoutine.address, srcRoutine.end, srcRoutine.hasEnd, table, srcPatterns,
+                    srcAddresses);
     if (srcPatterns.empty()) return none;
     auto at = std::find(srcAddresses.begin(), srcAddresses.end(), reference->instruction);
     const bool hasPosition = at != srcAddresses.end();
@@ -97,15 +100,15 @@ CodeContextResult codeContextRescue(const Listing& srcListing, const Listing& ds
             auto cached = cache.find(ref.routine);
             if (cached == cache.end()) {
                 cached = cache.emplace(ref.routine, DstRoutine()).first;
-                rangePatterns(dstListing, label->second.address, label->second.end, label->second.hasEnd,
-                              cached->second.patterns, cached->second.addresses);
+                rangePatternIds(dstListing, label->second.address, label->second.end, label->second.hasEnd, table,
+                                cached->second.patterns, cached->second.addresses);
             }
             DstRoutine& routine = cached->second;
             if (routine.patterns.empty()) continue;
             score.whole = std::max(score.whole, lcsSimilarity(srcPatterns, routine.patterns));
             if (!hasPosition) continue;
             if (!routine.aligned) {
-                routine.mapping = alignSequences(srcPatterns, routine.patterns);
+                routine.mapping = alignPatternIds(srcPatterns, routine.patterns, alignment);
                 routine.aligned = true;
             }
             if (position >= routine.mapping.size() || routine.mapping[position] < 0) continue;

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "evidence/xref_transfer.h"
+#include "evidence/sequence_alignment.h"
 #include "listing/instruction_patterns.h"
 #include "listing/listing_queries.h"
+#include "matching/sub_matching.h"
 
 namespace {
 
@@ -44,18 +45,21 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
     auto dstRoutine = dstListing.labels.find(match->second.dstAddress);
     if (dstRoutine == dstListing.labels.end()) return false;
 
-    std::vector<std::string> srcPatterns;
+    // Patterns as ids of one table for both routines: equal ids are equal texts.
+    PatternTable table;
+    std::vector<uint32_t> srcPatterns;
     std::vector<uint32_t> srcAddresses;
-    rangePatterns(srcListing, routine->address, routine->end, routine->hasEnd, srcPatterns, srcAddresses);
-    std::vector<std::string> dstPatterns;
+    rangePatternIds(srcListing, routine->address, routine->end, routine->hasEnd, table, srcPatterns, srcAddresses);
+    std::vector<uint32_t> dstPatterns;
     std::vector<uint32_t> dstAddresses;
     const LabelInfo& dst = dstRoutine->second;
-    rangePatterns(dstListing, dst.address, dst.end, dst.hasEnd, dstPatterns, dstAddresses);
+    rangePatternIds(dstListing, dst.address, dst.end, dst.hasEnd, table, dstPatterns, dstAddresses);
 
     auto at = std::find(srcAddresses.begin(), srcAddresses.end(), source.address);
     if (at == srcAddresses.end()) return false;
     const size_t position = static_cast<size_t>(at - srcAddresses.begin());
-    const std::vector<int32_t> mapping = alignSequences(srcPatterns, dstPatterns);
+    AlignmentTable alignment;
+    const std::vector<int32_t> mapping = alignPatternIds(srcPatterns, dstPatterns, alignment);
     if (position >= mapping.size()) return false;
     const int32_t mapped = mapping[position];
     if (mapped < 0 || static_cast<size_t>(mapped) >= dstAddresses.size()) return false;

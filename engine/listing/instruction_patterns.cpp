@@ -6,7 +6,8 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Space, or tab, LF, VT, FF, CR, which are the codes 9 to 13.
+bool isBlank(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -26,7 +27,23 @@ bool isRegisterOperand(std::string_view piece) {
     return std::all_of(piece.begin() + 1, piece.end(), isHexDigit);
 }
 
-// Head and tail as views into text.
+// The 20 branch mnemonics; the set of branchMnemonics is made from them.
+constexpr std::string_view kBranchMnemonics[] = {"sjmp", "jmp", "jc",  "jnc", "jz",  "jnz",  "jn",
+                                                 "jp",   "jgt", "jge", "jlt", "jle", "jeq",  "jne",
+                                                 "jvs",  "jvc", "jst", "jnst", "djnz", "loop"};
+
+// A search of the 20 names: no string to build and no hashing for every instruction.
+bool isBranchMnemonic(std::string_view mnemonic) {
+    if (mnemonic.size() < 2 || mnemonic.size() > 4) return false;
+    const char first = mnemonic[0];
+    if (first != 'j' && first != 's' && first != 'd' && first != 'l') return false;  // the names' first letters
+    for (std::string_view name : kBranchMnemonics)
+        if (name == mnemonic) return true;
+    return false;
+}
+
+} // namespace
+
 void splitViewAtDoubleSpace(std::string_view text, std::string_view& head, std::string_view& tail) {
     const std::size_t n = text.size();
     std::size_t start = 0;
@@ -38,21 +55,6 @@ void splitViewAtDoubleSpace(std::string_view text, std::string_view& head, std::
     head = text.substr(start, end - start);
     tail = text.substr(rest);
 }
-
-// The 20 branch mnemonics; the set of branchMnemonics is made from them.
-constexpr std::string_view kBranchMnemonics[] = {"sjmp", "jmp", "jc",  "jnc", "jz",  "jnz",  "jn",
-                                                 "jp",   "jgt", "jge", "jlt", "jle", "jeq",  "jne",
-                                                 "jvs",  "jvc", "jst", "jnst", "djnz", "loop"};
-
-// A search of the 20 names: no string to build and no hashing for every instruction.
-bool isBranchMnemonic(std::string_view mnemonic) {
-    if (mnemonic.size() < 2 || mnemonic.size() > 4) return false;
-    for (std::string_view name : kBranchMnemonics)
-        if (name == mnemonic) return true;
-    return false;
-}
-
-} // namespace
 
 void splitAtDoubleSpace(std::string_view text, std::string& head, std::string& tail) {
     std::string_view headView;

@@ -15,6 +15,8 @@ std::string normalizeInstruction(std::string_view mnemonic, std::string_view ope
 void instructionPattern(std::string_view mnemonic, std::string_view operands, std::string& out);
 // Operands proper (head) and whatever follows the first run of two blanks (tail).
 void splitAtDoubleSpace(std::string_view text, std::string& head, std::string& tail);
+// The same division as views into text.
+void splitViewAtDoubleSpace(std::string_view text, std::string_view& head, std::string_view& tail);
 // The 20 branch mnemonics, case-sensitive.
 const std::unordered_set<std::string>& branchMnemonics();
 // The indices into lineAddresses of the instructions in [start, end), or from start to

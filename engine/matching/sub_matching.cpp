@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "listing/instruction_patterns.h"
+#include "listing/listing_queries.h"
 #include "matching/lcs_bits.h"
 #include "matching/sub_scoring.h"
 #include "support/number_text.h"
@@ -50,6 +51,22 @@ uint32_t internPattern(PatternTable& table, const std::string& pattern) {
     const uint32_t id = static_cast<uint32_t>(table.ids.size());
     table.ids.emplace(pattern, id);
     return id;
+}
+
+void rangePatternIds(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd, PatternTable& table,
+                     std::vector<uint32_t>& ids, std::vector<uint32_t>& addresses) {
+    ids.clear();
+    addresses.clear();
+    const auto span = rangeLineSpan(listing, start, end, hasEnd);
+    ids.reserve(span.second - span.first);
+    addresses.reserve(span.second - span.first);
+    std::string pattern;
+    for (std::size_t i = span.first; i < span.second; ++i) {
+        const ListingLine& line = lineAtPosition(listing, i);
+        instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
+        ids.push_back(internPattern(table, pattern));
+        addresses.push_back(listing.lineAddresses[i]);
+    }
 }
 
 SubProfile makeSubProfile(uint32_t address, uint32_t end, bool hasEnd, std::vector<uint32_t> patterns) {

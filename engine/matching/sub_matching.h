@@ -17,6 +17,11 @@ struct PatternTable {
 // The id of a pattern, a new one when the table has not seen it yet.
 uint32_t internPattern(PatternTable& table, const std::string& pattern);
 
+// The pattern ids and addresses of the instructions of one address range, as
+// rangePatterns gives the patterns; both outputs are cleared first.
+void rangePatternIds(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd, PatternTable& table,
+                     std::vector<uint32_t>& ids, std::vector<uint32_t>& addresses);
+
 // One routine prepared for matching.
 struct SubProfile {
     uint32_t address = 0;

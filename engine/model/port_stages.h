@@ -7,10 +7,22 @@
 
 #include "model/records.h"
 
+// Pattern ids of one listing's profiled "Sub" routines, one id per instruction, all in
+// one block.
+struct RoutinePatternIds {
+    std::vector<uint32_t> starts;   // ascending routine starts
+    std::vector<uint32_t> offsets;  // starts[k] has ids[offsets[k]] up to ids[offsets[k + 1]]
+    std::vector<uint32_t> ids;
+};
+
 struct PortStageData {
     uint32_t threads = 0;                 // worker count for parallelFor, 0 = automatic
     int64_t lastTick = 0;                 // step clock reading that ended the previous timed step
     std::vector<uint32_t> dstDataLabels;  // ascending destination data-label addresses (step 2)
+    // The profiles' ids, from the one table of both listings (step 2); step 4 aligns
+    // routines by them and then drops them.
+    RoutinePatternIds srcRoutineIds;
+    RoutinePatternIds dstRoutineIds;
     std::unordered_map<uint32_t, int32_t> expectedSize;  // step 4
     std::unordered_map<uint32_t, std::string> tagOf;     // step 4
 };

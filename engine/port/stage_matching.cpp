@@ -1,8 +1,34 @@
+#include <algorithm>
 #include <string>
 
 #include "listing/listing_queries.h"
 #include "matching/sub_matching.h"
 #include "model/port_stages.h"
+
+namespace {
+
+// Step 4 aligns matched routines by the same ids; the profiles themselves are freed here.
+void keepRoutineIds(const std::vector<SubProfile>& profiles, RoutinePatternIds& out) {
+    // By start: routines split at inner returns come after the others.
+    std::vector<uint32_t> order(profiles.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&profiles](uint32_t a, uint32_t b) { return profiles[a].address < profiles[b].address; });
+    size_t total = 0;
+    for (const SubProfile& profile : profiles) total += profile.patterns.size();
+    out = RoutinePatternIds();
+    out.starts.reserve(profiles.size());
+    out.offsets.reserve(profiles.size() + 1);
+    out.ids.reserve(total);
+    for (uint32_t k : order) {
+        out.starts.push_back(profiles[k].address);
+        out.offsets.push_back(static_cast<uint32_t>(out.ids.size()));
+        out.ids.insert(out.ids.end(), profiles[k].patterns.begin(), profiles[k].patterns.end());
+    }
+    out.offsets.push_back(static_cast<uint32_t>(out.ids.size()));
+}
+
+} // namespace
 
 void runMatchingStage(PortResult& result, PortStageData& data, const LogCallback& log) {
     // One table for both listings, so that equal patterns get equal ids.
@@ -10,6 +36,8 @@ void runMatchingStage(PortResult& result, PortStageData& data, const LogCallback
     const std::vector<SubProfile> srcProfiles = buildSubProfiles(result.srcListing, "Sub", patterns);
     const std::vector<SubProfile> dstProfiles = buildSubProfiles(result.dstListing, "Sub", patterns);
     result.subMatches = matchSubroutines(srcProfiles, dstProfiles, result.srcBin, result.dstBin, data.threads);
+    keepRoutineIds(srcProfiles, data.srcRoutineIds);
+    keepRoutineIds(dstProfiles, data.dstRoutineIds);
 
     data.dstDataLabels.clear();
     for (const auto& entry : result.dstListing.labels)

@@ -36,9 +36,15 @@ void runXrefStage(PortResult& result, PortStageData& data, const LogCallback& lo
 
     const uint32_t count = static_cast<uint32_t>(result.uniqueAddresses.size());
     std::vector<AddrResult> slots(count);
+    // Many references share a routine pair: its alignment and classified references are made once.
+    const std::vector<PortReading> readings =
+        preparePortReadings(result, data.threads, &data.srcRoutineIds, &data.dstRoutineIds);
+    data.srcRoutineIds = RoutinePatternIds();  // read once, freed before the results grow
+    data.dstRoutineIds = RoutinePatternIds();
     // Many addresses look at the same labels near their candidates: their lines are read once.
     const std::vector<ShapeLines> labelLines = dataLabelShapeLines(result.dstListing, data.dstDataLabels);
-    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots};
+    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots,
+                                    &readings};
     parallelFor(count, [&context](uint32_t i) { resolveAddressByCodeXrefs(context, i); }, data.threads);
 
     // Merged in index order on this thread, so the outcome does not depend on the workers.

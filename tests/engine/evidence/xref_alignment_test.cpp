@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evidence/xref_transfer.h"
+#include "plain_xref_transfer.h"
 
 namespace {
 
@@ -49,50 +50,6 @@ TEST(XrefAlignment, MapsEverySourceIndex) {
     for (const AlignCase& c : cases) EXPECT_EQ(alignSequences(c.a, c.b), c.expected) << c.name;
 }
 
-// Plain textbook version with the whole counter table, as the alignment is defined.
-std::vector<int32_t> referenceAlign(const Seq& a, const Seq& b) {
-    const size_t n = a.size();
-    const size_t m = b.size();
-    std::vector<int32_t> result(n, -1);
-    if (n == 0 || m == 0) return result;
-    std::vector<std::vector<uint32_t>> t(n + 1, std::vector<uint32_t>(m + 1, 0));
-    for (size_t i = 1; i <= n; ++i)
-        for (size_t j = 1; j <= m; ++j)
-            t[i][j] = a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1 : std::max(t[i - 1][j], t[i][j - 1]);
-    std::vector<bool> paired(n, false);
-    size_t i = n, j = m;
-    while (i > 0 && j > 0) {
-        if (a[i - 1] == b[j - 1]) {
-            result[i - 1] = static_cast<int32_t>(j - 1);
-            paired[i - 1] = true;
-            --i;
-            --j;
-        } else if (t[i - 1][j] < t[i][j - 1]) {
-            --j;
-        } else {
-            --i;
-        }
-    }
-    std::vector<int32_t> out = result;
-    for (size_t k = 0; k < n; ++k) {
-        if (paired[k]) continue;
-        int64_t p = -1, q = -1;
-        for (int64_t x = static_cast<int64_t>(k) - 1; x >= 0; --x)
-            if (paired[x]) { p = x; break; }
-        for (size_t x = k + 1; x < n; ++x)
-            if (paired[x]) { q = static_cast<int64_t>(x); break; }
-        const int64_t kk = static_cast<int64_t>(k), mm = static_cast<int64_t>(m);
-        if (p < 0 && q < 0) out[k] = static_cast<int32_t>(kk < mm ? kk : mm - 1);
-        else if (p < 0) out[k] = static_cast<int32_t>(std::max<int64_t>(0, kk + result[q] - q));
-        else if (q < 0) out[k] = static_cast<int32_t>(std::min<int64_t>(result[p] + (kk - p), mm - 1));
-        else {
-            const double t2 = static_cast<double>(kk - p) / static_cast<double>(q - p);
-            out[k] = result[p] + static_cast<int32_t>(std::round((result[q] - result[p]) * t2));
-        }
-    }
-    return out;
-}
-
 TEST(XrefAlignment, CompactTableAgreesWithFullTable) {
     std::mt19937 gen(12345);
     AlignmentTable reused;  // one table across calls, as a worker keeps it
@@ -103,9 +60,91 @@ TEST(XrefAlignment, CompactTableAgreesWithFullTable) {
         const int n = len(gen), m = len(gen);
         for (int i = 0; i < n; ++i) a.push_back(std::string(1, static_cast<char>('A' + letter(gen))));
         for (int i = 0; i < m; ++i) b.push_back(std::string(1, static_cast<char>('A' + letter(gen))));
-        const std::vector<int32_t> expected = referenceAlign(a, b);
+        const std::vector<int32_t> expected = reference::plainAlignSequences(a, b);
         ASSERT_EQ(alignSequences(a, b), expected) << "round " << round;
         ASSERT_EQ(alignSequences(a, b, reused), expected) << "round " << round << " (reused table)";
+    }
+}
+
+// A sequence of n patterns from an alphabet of the given size, with runs copied from
+// like now and then, so that long common stretches and many equal choices occur.
+Seq randomSequence(std::mt19937& rng, size_t n, uint32_t alphabet, const Seq* like = nullptr) {
+    Seq out;
+    out.reserve(n);
+    while (out.size() < n) {
+        if (like != nullptr && !like->empty() && rng() % 3 == 0) {
+            const size_t from = rng() % like->size();
+            const size_t run = 1 + rng() % 20;
+            for (size_t k = from; k < like->size() && k < from + run && out.size() < n; ++k) out.push_back((*like)[k]);
+        } else {
+            out.push_back("p" + std::to_string(rng() % alphabet) + ":IMM1");
+        }
+    }
+    return out;
+}
+
+std::vector<uint32_t> idsOf(const Seq& patterns) {
+    std::vector<uint32_t> out;
+    for (const std::string& p : patterns) out.push_back(static_cast<uint32_t>(std::stoul(p.substr(1))) * 7 + 3);
+    return out;
+}
+
+// The whole map of the bit-column alignment against the plain table and backtrack,
+// on both sides of every word boundary, with alphabets small enough that the
+// backtrack meets equal neighbours all the time.
+TEST(XrefAlignment, BitColumnsGiveThePlainTablesMap) {
+    const size_t lengths[] = {0, 1, 2, 3, 31, 63, 64, 65, 127, 128, 129, 191, 192, 193, 257};
+    std::mt19937 rng(2024u);
+    AlignmentTable reused;
+    for (uint32_t alphabet : {1u, 2u, 3u, 5u, 40u}) {
+        for (size_t n : lengths) {
+            for (size_t m : lengths) {
+                const Seq a = randomSequence(rng, n, alphabet);
+                const Seq b = randomSequence(rng, m, alphabet, &a);
+                const std::vector<int32_t> plain = reference::plainAlignSequences(a, b);
+                const std::string what = std::to_string(n) + " x " + std::to_string(m) + ", alphabet " +
+                                         std::to_string(alphabet);
+                ASSERT_EQ(alignSequences(a, b), plain) << what;
+                ASSERT_EQ(alignPatternIds(idsOf(a), idsOf(b), reused), plain) << what << " (ids, reused table)";
+            }
+        }
+    }
+}
+
+TEST(XrefAlignment, ShapedSequencesGiveThePlainTablesMap) {
+    std::mt19937 rng(99u);
+    struct Shaped {
+        const char* name;
+        Seq a;
+        Seq b;
+    };
+    std::vector<Shaped> cases;
+    for (size_t n : {64u, 65u, 130u, 200u}) {
+        const Seq base = randomSequence(rng, n, 4);
+        Seq reversed(base.rbegin(), base.rend());
+        Seq shifted(base.begin() + 1, base.end());
+        shifted.push_back(base.front());
+        Seq doubled = base;
+        doubled.insert(doubled.end(), base.begin(), base.end());
+        Seq slice(base.begin() + static_cast<std::ptrdiff_t>(n / 3), base.begin() + static_cast<std::ptrdiff_t>(2 * n / 3));
+        Seq oneLetter(n, "z:NONE");
+        cases.push_back({"identical", base, base});
+        cases.push_back({"reversed", base, reversed});
+        cases.push_back({"rotated by one", base, shifted});
+        cases.push_back({"destination holds the source twice", base, doubled});
+        cases.push_back({"source holds the destination twice", doubled, base});
+        cases.push_back({"destination is a middle slice", base, slice});
+        cases.push_back({"source is a middle slice", slice, base});
+        cases.push_back({"one letter against mixed", oneLetter, base});
+        cases.push_back({"one letter both sides", oneLetter, Seq(n / 2 + 1, "z:NONE")});
+        cases.push_back({"empty destination", base, Seq{}});
+        cases.push_back({"empty source", Seq{}, base});
+    }
+    AlignmentTable reused;
+    for (const Shaped& c : cases) {
+        const std::vector<int32_t> plain = reference::plainAlignSequences(c.a, c.b);
+        EXPECT_EQ(alignSequences(c.a, c.b), plain) << c.name << ", " << c.a.size() << " x " << c.b.size();
+        EXPECT_EQ(alignSequences(c.a, c.b, reused), plain) << c.name << ", " << c.a.size() << " x " << c.b.size();
     }
 }
 

@@ -104,3 +104,25 @@ TEST(InstructionPatterns, RangePatterns) {
     rangePatterns(l, 0x300, 0x100, true, patterns, addresses);
     EXPECT_TRUE(patterns.empty());
 }
+
+// Every byte between two letters, doubled: only the six blank characters split there.
+TEST(InstructionPatterns, OnlyTheSixBlanksSplit) {
+    const std::string blanks = std::string(" \t\n\v\f\r");
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const std::string text = std::string("a") + c + c + "b";
+        std::string head;
+        std::string tail;
+        splitAtDoubleSpace(text, head, tail);
+        const bool blank = blanks.find(c) != std::string::npos && code != 0;
+        EXPECT_EQ(head, blank ? "a" : text) << code;
+        EXPECT_EQ(tail, blank ? "b" : "") << code;
+    }
+}
+
+// The pattern's own test of the names agrees with the set, name by name.
+TEST(InstructionPatterns, BranchNamesExactly) {
+    for (const std::string& name : branchMnemonics()) EXPECT_EQ(normalizeInstruction(name, "1234"), name + ":LOCALJMP");
+    for (const char* other : {"jmpx", "sjm", "Jmp", "loo", "djn", "ljmp", "j", "jj", "dj", "lo", "sj", "call"})
+        EXPECT_EQ(normalizeInstruction(other, "1234"), std::string(other) + ":IMM1") << other;
+}
