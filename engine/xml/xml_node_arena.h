@@ -1,0 +1,39 @@
+#pragma once
+// Node storage for one document read: the nodes are laid out one after the
+// other in a few large blocks instead of one heap block each. Every node keeps
+// its blocks alive; the last node freed (or the reader, if it made none)
+// frees them all. Nodes are still shared objects like any other.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "xml/xml_node.h"
+
+namespace orvl {
+
+struct XmlNodeArena {
+    // The reader's own hold, then one per node made.
+    std::atomic<size_t> holders{1};
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks;
+    char* next = nullptr;
+    size_t left = 0;
+    size_t nextBlockBytes = 4096;
+};
+
+XmlNodeArena* newXmlNodeArena();
+// Gives up one hold; the last one frees the arena.
+void releaseXmlNodeArena(XmlNodeArena* arena) noexcept;
+// A new empty node whose storage lies in the arena.
+XmlNodePtr makeXmlNode(XmlNodeArena& arena);
+
+// The reader's hold on an arena for the time of one read.
+struct XmlNodeArenaHold {
+    XmlNodeArena* arena = newXmlNodeArena();
+    XmlNodeArenaHold() = default;
+    XmlNodeArenaHold(const XmlNodeArenaHold&) = delete;
+    XmlNodeArenaHold& operator=(const XmlNodeArenaHold&) = delete;
+    ~XmlNodeArenaHold() { releaseXmlNodeArena(arena); }
+};
+
+} // namespace orvl
