@@ -201,6 +201,8 @@ bool createTemp(const std::string& folder, TempFile& temp) {
         temp.file = std::fopen(temp.path.c_str(), "wbx");
         if (temp.file) {
             temp.created = true;
+            // The callers hand over large chunks; a stream buffer would only split them.
+            std::setvbuf(temp.file, nullptr, _IONBF, 0);
             return true;
         }
         if (errno != EEXIST) return false;

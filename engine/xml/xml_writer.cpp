@@ -182,31 +182,35 @@ std::string formatXmlDocument(const std::vector<XmlNodePtr>& nodes) {
 
 namespace {
 
+// The written length of a text, or with exact false a bound on it that needs
+// no look at the bytes: no byte grows to more than six.
+template <bool exact>
 uint64_t escapedSize(const std::string& text) {
-    uint64_t size = 0;
+    if (!exact) return static_cast<uint64_t>(text.size()) * 6;
+    uint64_t size = text.size();
     for (const char c : text) {
-        switch (c) {
-            case '\n':
-            case '\r':
-            case '"':
-            case '\'': size += 6; break;
-            case '&': size += 5; break;
-            case '<':
-            case '>': size += 4; break;
-            default: size += 1; break;
-        }
+        const unsigned char length = kEscapes.length[static_cast<unsigned char>(c)];
+        if (length != 0) size += length - 1;
     }
     return size;
 }
 
 // What writeOne writes for the node itself; an element written in the block
 // layout also counts its end tag, and its children are pushed for the caller.
+// The bound counts every element with children in the block layout, which is
+// never shorter than the one-line layout.
+template <bool exact>
 uint64_t nodeSize(const XmlNode& node, uint64_t depth, std::vector<std::pair<const XmlNode*, uint64_t>>& pending) {
     const uint64_t indent = depth * 2;
     if (node.isComment) return indent + 4 + node.text.size() + 5;
-    if (node.isText) return escapedSize(node.text);
+    if (node.isText) return escapedSize<exact>(node.text);
     uint64_t size = indent + 1 + node.name.size();
-    for (const auto& attr : node.attributes) size += 1 + attr.first.size() + 2 + escapedSize(attr.second) + 1;
+    for (const auto& attr : node.attributes) size += 1 + attr.first.size() + 2 + escapedSize<exact>(attr.second) + 1;
+    if (!exact) {
+        for (const XmlNodePtr& child : node.children)
+            if (child) pending.emplace_back(child.get(), depth + 1);
+        return size + 3 + indent + 2 + node.name.size() + 3;
+    }
     bool anyChild = false;
     bool onlyText = true;
     for (const XmlNodePtr& child : node.children) {
@@ -218,7 +222,7 @@ uint64_t nodeSize(const XmlNode& node, uint64_t depth, std::vector<std::pair<con
     if (onlyText) {
         size += 1;
         for (const XmlNodePtr& child : node.children)
-            if (child) size += escapedSize(child->text);
+            if (child) size += escapedSize<exact>(child->text);
         return size + 2 + node.name.size() + 3;
     }
     for (const XmlNodePtr& child : node.children)
@@ -226,9 +230,8 @@ uint64_t nodeSize(const XmlNode& node, uint64_t depth, std::vector<std::pair<con
     return size + 3 + indent + 2 + node.name.size() + 3;
 }
 
-} // namespace
-
-uint64_t xmlDocumentSize(const std::vector<XmlNodePtr>& nodes) {
+template <bool exact>
+uint64_t documentSize(const std::vector<XmlNodePtr>& nodes) {
     std::vector<std::pair<const XmlNode*, uint64_t>> pending;
     for (const XmlNodePtr& node : nodes)
         if (node) pending.emplace_back(node.get(), 0);
@@ -236,15 +239,21 @@ uint64_t xmlDocumentSize(const std::vector<XmlNodePtr>& nodes) {
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
-        size += nodeSize(*node, depth, pending);
+        size += nodeSize<exact>(*node, depth, pending);
     }
     return size;
 }
 
+} // namespace
+
+uint64_t xmlDocumentSize(const std::vector<XmlNodePtr>& nodes) { return documentSize<true>(nodes); }
+
 void writeXmlFile(const std::string& path, const std::vector<XmlNodePtr>& nodes) {
     // Refused before anything is built or opened: such a document would fill
-    // the memory or the disk long before it was written.
-    if (xmlDocumentSize(nodes) > kXmlFileSizeLimit) throw std::runtime_error("cannot write output file: " + path);
+    // the memory or the disk long before it was written. The bound settles
+    // it for every real definition without reading their texts.
+    if (documentSize<false>(nodes) > kXmlFileSizeLimit && xmlDocumentSize(nodes) > kXmlFileSizeLimit)
+        throw std::runtime_error("cannot write output file: " + path);
     SafeFile file(path);
     XmlOutput output;
     output.file = &file;
