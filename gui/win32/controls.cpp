@@ -5,8 +5,7 @@
 
 #include "control_ids.h"
 #include "layout.h"
-#include "main_window.h"
-#include "review_grid.h"
+#include "review_rows.h"
 
 namespace {
 
@@ -57,6 +56,17 @@ HWND makePane(MainWindowState& state, int id) {
     SendMessageA(pane, EM_SETLIMITTEXT, 0, 0);
     SetWindowTheme(pane, L"", L"");
     return pane;
+}
+
+void createGridColumns(HWND listView, float dpiScale) {
+    const auto& columns = gridColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<char*>(columns[i].title);
+        col.cx = scaledLength(static_cast<float>(columns[i].width), dpiScale);
+        SendMessageA(listView, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
+    }
 }
 
 void createControls(MainWindowState& s) {
@@ -141,9 +151,6 @@ void createControls(MainWindowState& s) {
     s.dstCodeHeader = makeLabel(s, IDC_DST_CODE_HEADER, "Destination calling code (aligned instruction):");
     s.srcCodePane = makePane(s, IDC_SRC_CODE_PANE);
     s.dstCodePane = makePane(s, IDC_DST_CODE_PANE);
-    for (HWND pane : {s.srcDataPane, s.dstDataPane, s.srcCodePane, s.dstCodePane}) {
-        if (pane) subclassPane(pane, &s);
-    }
 
     s.alternatesList = makeControl(s, WS_EX_CLIENTEDGE, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY, IDC_ALTERNATES,
                                    s.monoFont);
@@ -241,4 +248,18 @@ void layoutControls(HWND window, MainWindowState& state) {
         if (HWND control = GetDlgItem(window, r.id)) MoveWindow(control, r.x, r.y, r.width, r.height, TRUE);
     }
     InvalidateRect(window, nullptr, TRUE);
+}
+
+POINT contextMenuPoint(HWND control, LPARAM lParam) {
+    POINT pt;
+    pt.x = static_cast<short>(LOWORD(lParam));
+    pt.y = static_cast<short>(HIWORD(lParam));
+    if (!contextMenuFromKeyboard(pt.x, pt.y)) return pt;
+    RECT rc{};
+    GetClientRect(control, &rc);
+    const ClientCentre c = clientCentre(rc.left, rc.top, rc.right, rc.bottom);
+    pt.x = c.x;
+    pt.y = c.y;
+    ClientToScreen(control, &pt);
+    return pt;
 }

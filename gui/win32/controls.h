@@ -12,6 +12,8 @@ HWND makeLabel(MainWindowState& state, int id, const char* caption);
 HWND makeEdit(MainWindowState& state, int id, DWORD extraStyle);
 HWND makeCheckBox(MainWindowState& state, int id, const char* caption, bool checked);
 HWND makePane(MainWindowState& state, int id);
+// The grid's seven columns.
+void createGridColumns(HWND listView, float dpiScale);
 
 // Every control, in creation order, with its handle kept in the state.
 void createControls(MainWindowState& state);
@@ -32,3 +34,7 @@ HFONT fontForControl(const MainWindowState& state, int id);
 
 float queryDpiScale(HWND window);
 void layoutControls(HWND window, MainWindowState& state);
+
+// Where a control's context menu opens: at the pointer, or at the control's
+// centre when the menu was opened from the keyboard.
+POINT contextMenuPoint(HWND control, LPARAM lParam);

@@ -4,10 +4,10 @@
 
 #include "decisions.h"
 #include "focused_views.h"
+#include "log_panel.h"
 #include "mapping_memory_win.h"
-#include "port_worker.h"
 #include "review_grid.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 

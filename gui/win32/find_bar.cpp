@@ -1,10 +1,10 @@
 #include "find_bar.h"
 
 #include "caret_logic.h"
+#include "controls.h"
 #include "focused_views.h"
 #include "pane_headers.h"
-#include "review_grid.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "focused_views_logic.h"
-#include "review_grid.h"
 #include "review_rows.h"
 
 namespace {
@@ -21,6 +20,14 @@ void applyPaneMove(HWND pane, const Listing& listing, const PaneMove& move) {
 }
 
 }  // namespace
+
+void updateSelectedLabel(MainWindowState& state) {
+    if (state.focusedRowLabel)
+        SetWindowTextA(state.focusedRowLabel,
+                       selectedLabelText(state.displayedRows, state.focusedRow, state.focusedResult,
+                                         state.previewedCandidate)
+                           .c_str());
+}
 
 void clearFocusedRow(MainWindowState& state) {
     state.focusedRow = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// Views of the focused row: panes, call sites, alternates.
+// Views of the focused row: its line, the panes, call sites, alternates.
 #include <windows.h>
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include "listing/listing.h"
 #include "main_window_state.h"
 
+// The focused-row line (1025).
+void updateSelectedLabel(MainWindowState& state);
 // Makes displayedRows[index] the focused row and fills every view.
 void focusRow(MainWindowState& state, int32_t index);
 // No focused row: the state at window creation, with the alternates list,

@@ -10,15 +10,18 @@
 #include "browse_export.h"
 #include "control_ids.h"
 #include "controls.h"
+#include "decisions.h"
 #include "decisions_win.h"
 #include "find_bar.h"
 #include "focused_views.h"
 #include "layout.h"
+#include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory_win.h"
 #include "pane_headers.h"
 #include "port_worker.h"
 #include "review_grid.h"
+#include "review_rows.h"
 #include "settings_win.h"
 
 namespace {
@@ -57,7 +60,11 @@ LRESULT onCreate(HWND window) {
     state.activeBrush = CreateSolidBrush(kActiveColour);
     state.findStatusBrush = CreateSolidBrush(kFindStatusColour);
     createControls(state);
-    SetWindowTextA(state.logPanel, logIntroText(buildStamp()).c_str());
+    // The panes' context menus are the find bars', not the edit control's own.
+    for (HWND pane : {state.srcDataPane, state.dstDataPane, state.srcCodePane, state.dstCodePane}) {
+        if (pane) subclassPane(pane, &state);
+    }
+    showLogIntro(state);
     loadSettingsAtStartup(state);
     SetTimer(window, CARET_TIMER_ID, CARET_TIMER_MS, nullptr);
     layoutControls(window, state);
@@ -258,12 +265,28 @@ void onCommand(MainWindowState& s, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// An item of the grid's menu; each checks its own condition again.
+void onGridMenuCommand(MainWindowState& s, HWND window, int command) {
+    switch (command) {
+    case kMenuUseAlternate:
+        if (s.previewedCandidate) applyManualMapping(s, s.previewedCandidate->address, kReasonUseAlternateMenu);
+        break;
+    case kMenuVerifyThisRow:
+        if (s.focusedResult && s.focusedResult->confidence != 8)
+            applyManualMapping(s, s.focusedResult->dstAddress, kReasonVerifyAsIsMenu);
+        break;
+    case kMenuVerifySelected: markSelectedVerified(s, window); break;
+    case kMenuNotApplicableSelected: markSelectedNotApplicable(s, window); break;
+    default: break;
+    }
+}
+
 LRESULT onContextMenu(HWND window, MainWindowState* state, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = false;
     if (!state) return 0;
     HWND target = reinterpret_cast<HWND>(wParam);
     if (target && target == state->grid) {
-        showGridContextMenu(*state, window, lParam);
+        onGridMenuCommand(*state, window, showGridContextMenu(*state, window, lParam));
         handled = true;
     } else if (target && (target == state->srcDataPane || target == state->dstDataPane ||
                           target == state->srcCodePane || target == state->dstCodePane)) {
@@ -309,7 +332,12 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         discardWorkerMessage(message, lParam);
         return 0;
     case WM_APP_PORT_RESULT:
-        if (state) return onPortResult(*state, window, reinterpret_cast<PortResult*>(lParam));
+        if (state) {
+            onPortResult(*state, window, reinterpret_cast<PortResult*>(lParam));
+            // Once the new result is on view: the decisions saved for its five files.
+            offerReuseOfSavedMappings(*state, window);
+            return 0;
+        }
         discardWorkerMessage(message, lParam);
         return 0;
     case WM_APP_PORT_ERROR:

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "port_worker.h"
+#include "focused_views.h"
+#include "log_panel.h"
 #include "review_grid.h"
 
 std::string mappingsFolder() {

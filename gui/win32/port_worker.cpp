@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "control_ids.h"
+#include "focused_views.h"
+#include "log_panel.h"
 #include "log_text.h"
 #include "mapping_memory.h"
-#include "mapping_memory_win.h"
 #include "port/port.h"
 #include "review_grid.h"
 #include "settings_win.h"
@@ -66,7 +67,7 @@ void runPortCommand(MainWindowState& state) {
         MessageBoxA(state.mainWindow, "Please choose all five input files first.", "Orvelle", MB_ICONEXCLAMATION);
         return;
     }
-    SetWindowTextA(state.logPanel, "");
+    clearLog(state);
     EnableWindow(state.runPortButton, FALSE);
     state.busy = true;
     state.portPaths = paths;
@@ -148,8 +149,6 @@ LRESULT onPortResult(MainWindowState& state, HWND window, PortResult* result) {
     } else {
         MessageBoxA(window, zeroResolvedText(counts).c_str(), "Orvelle", MB_ICONEXCLAMATION);
     }
-
-    offerReuseOfSavedMappings(state, window);
     return 0;
 }
 
@@ -160,13 +159,3 @@ void discardWorkerMessage(UINT message, LPARAM lParam) {
         delete reinterpret_cast<std::string*>(lParam);
     }
 }
-
-void appendLog(MainWindowState& state, const std::string& text) {
-    if (!state.logPanel) return;
-    const int length = GetWindowTextLengthA(state.logPanel);
-    SendMessageA(state.logPanel, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-    const std::string line = text + "\r\n";
-    SendMessageA(state.logPanel, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-}
-
-void appendWarning(MainWindowState& state, const std::string& text) { appendLog(state, warningText(text)); }

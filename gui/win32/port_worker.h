@@ -1,5 +1,5 @@
 #pragma once
-// "Run Port": the worker thread, its three messages and the log panel.
+// "Run Port": the worker thread and its three messages.
 #include <windows.h>
 
 #include <string>
@@ -17,11 +17,9 @@ void portWorker(HWND window, PortInputs inputs);
 void postLogLine(HWND window, const std::string& line);
 
 LRESULT onLogLine(MainWindowState& state, std::string* line);
+// Puts the new result on view; the saved decisions are offered after it by the caller.
 LRESULT onPortResult(MainWindowState& state, HWND window, PortResult* result);
 LRESULT onPortError(MainWindowState& state, HWND window, std::string* text);
 
 // Frees the object of a worker message that will never be handled.
 void discardWorkerMessage(UINT message, LPARAM lParam);
-
-void appendLog(MainWindowState& state, const std::string& text);
-void appendWarning(MainWindowState& state, const std::string& text);

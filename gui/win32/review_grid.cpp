@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "decisions.h"
-#include "decisions_win.h"
+#include "controls.h"
 #include "focused_views.h"
-#include "layout.h"
-#include "settings_win.h"
+#include "window_text.h"
 
 namespace {
 
@@ -47,17 +45,6 @@ void insertGridItems(HWND grid, const PortResult& result, const std::vector<Disp
 }
 
 }  // namespace
-
-void createGridColumns(HWND listView, float dpiScale) {
-    const auto& columns = gridColumns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        LVCOLUMNA col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = const_cast<char*>(columns[i].title);
-        col.cx = scaledLength(static_cast<float>(columns[i].width), dpiScale);
-        SendMessageA(listView, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
-    }
-}
 
 RowFilter readRowFilter(const MainWindowState& state) {
     RowFilter filter;
@@ -109,14 +96,6 @@ void updateSelectionCount(MainWindowState& state) {
                        selectionCountText(selectedRowIndices(state).size()).c_str());
 }
 
-void updateSelectedLabel(MainWindowState& state) {
-    if (state.focusedRowLabel)
-        SetWindowTextA(state.focusedRowLabel,
-                       selectedLabelText(state.displayedRows, state.focusedRow, state.focusedResult,
-                                         state.previewedCandidate)
-                           .c_str());
-}
-
 void refreshGrid(MainWindowState& state) {
     rebuildDisplayedRows(state);
     fillGrid(state);
@@ -148,26 +127,12 @@ void reselectRows(MainWindowState& state, const std::set<uint32_t>& addresses) {
         setItemState(state.grid, index, LVIS_SELECTED, LVIS_SELECTED);
 }
 
-POINT contextMenuPoint(HWND control, LPARAM lParam) {
-    POINT pt;
-    pt.x = static_cast<short>(LOWORD(lParam));
-    pt.y = static_cast<short>(HIWORD(lParam));
-    if (!contextMenuFromKeyboard(pt.x, pt.y)) return pt;
-    RECT rc{};
-    GetClientRect(control, &rc);
-    const ClientCentre c = clientCentre(rc.left, rc.top, rc.right, rc.bottom);
-    pt.x = c.x;
-    pt.y = c.y;
-    ClientToScreen(control, &pt);
-    return pt;
-}
-
-void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
-    if (!state.result) return;
+int showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
+    if (!state.result) return 0;
     const std::size_t n = selectedRowIndices(state).size();
     const POINT pt = contextMenuPoint(state.grid, lParam);
     HMENU menu = CreatePopupMenu();
-    if (!menu) return;
+    if (!menu) return 0;
     for (const GridMenuItem& item : gridContextMenuItems(state.previewedCandidate, state.focusedResult, n)) {
         if (item.separator)
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -178,24 +143,7 @@ void showGridContextMenu(MainWindowState& state, HWND owner, LPARAM lParam) {
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr));
     DestroyMenu(menu);
-    switch (chosen) {
-        case kMenuUseAlternate:
-            if (state.previewedCandidate)
-                applyManualMapping(state, state.previewedCandidate->address, kReasonUseAlternateMenu);
-            break;
-        case kMenuVerifyThisRow:
-            if (state.focusedResult && state.focusedResult->confidence != 8)
-                applyManualMapping(state, state.focusedResult->dstAddress, kReasonVerifyAsIsMenu);
-            break;
-        case kMenuVerifySelected:
-            markSelectedVerified(state, owner);
-            break;
-        case kMenuNotApplicableSelected:
-            markSelectedNotApplicable(state, owner);
-            break;
-        default:
-            break;
-    }
+    return chosen;
 }
 
 void onGridItemChanged(MainWindowState& state, const NMLISTVIEW& change) {

@@ -7,9 +7,6 @@
 #include "main_window_state.h"
 #include "settings.h"
 
-// The control's whole text.
-std::string windowText(HWND control);
-
 // Computed anew at every call from LOCALAPPDATA and the program's own path;
 // creates the folder under LOCALAPPDATA.
 std::string settingsFilePath();

@@ -11,9 +11,9 @@
 #include "controls.h"
 #include "gui_fixture.h"
 #include "layout.h"
+#include "log_panel.h"
 #include "log_text.h"
 #include "port/port.h"
-#include "port_worker.h"
 #include "test_support.h"
 #include "tiny_port_inputs.h"
 

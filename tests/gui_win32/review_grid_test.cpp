@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "decisions.h"
 #include "decisions_win.h"
 #include "focused_views_logic.h"
