@@ -3,6 +3,17 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVL_ARENA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVL_ARENA_POISONS 1
+#endif
+#endif
+#ifdef ORVL_ARENA_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace orvl {
 
 namespace {
@@ -16,8 +27,11 @@ void* take(XmlNodeArena& arena, size_t bytes, size_t alignment) {
         while (blockBytes < bytes + alignment)
             blockBytes *= 2;
         const size_t units = (blockBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-        arena.blocks.emplace_back(new std::max_align_t[units]);
-        arena.next = reinterpret_cast<char*>(arena.blocks.back().get());
+        XmlNodeArena::Block block;
+        block.storage.reset(new std::max_align_t[units]);
+        block.bytes = units * sizeof(std::max_align_t);
+        arena.blocks.push_back(std::move(block));
+        arena.next = reinterpret_cast<char*>(arena.blocks.back().storage.get());
         arena.left = units * sizeof(std::max_align_t);
         if (arena.nextBlockBytes < kLargestBlock) arena.nextBlockBytes *= 2;
         pad = 0;
@@ -39,7 +53,16 @@ struct ArenaAllocator {
     template <class U>
     ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena(other.arena) {}
     T* allocate(size_t n) { return static_cast<T*>(take(*arena, n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) noexcept { releaseXmlNodeArena(arena); }
+    void deallocate(T* node, size_t n) noexcept {
+#ifdef ORVL_ARENA_POISONS
+        // A freed node stays unusable under the address checker, as a heap block would.
+        ASAN_POISON_MEMORY_REGION(node, n * sizeof(T));
+#else
+        (void)node;
+        (void)n;
+#endif
+        releaseXmlNodeArena(arena);
+    }
     template <class U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept {
         return arena == other.arena;
@@ -55,7 +78,12 @@ struct ArenaAllocator {
 XmlNodeArena* newXmlNodeArena() { return new XmlNodeArena(); }
 
 void releaseXmlNodeArena(XmlNodeArena* arena) noexcept {
-    if (arena->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete arena;
+    if (arena->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+#ifdef ORVL_ARENA_POISONS
+    for (const XmlNodeArena::Block& block : arena->blocks)
+        ASAN_UNPOISON_MEMORY_REGION(block.storage.get(), block.bytes);
+#endif
+    delete arena;
 }
 
 XmlNodePtr makeXmlNode(XmlNodeArena& arena) { return std::allocate_shared<XmlNode>(ArenaAllocator<XmlNode>(&arena)); }

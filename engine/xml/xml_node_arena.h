@@ -15,7 +15,11 @@ namespace orvl {
 struct XmlNodeArena {
     // The reader's own hold, then one per node made.
     std::atomic<size_t> holders{1};
-    std::vector<std::unique_ptr<std::max_align_t[]>> blocks;
+    struct Block {
+        std::unique_ptr<std::max_align_t[]> storage;
+        size_t bytes = 0;
+    };
+    std::vector<Block> blocks;
     char* next = nullptr;
     size_t left = 0;
     size_t nextBlockBytes = 4096;
