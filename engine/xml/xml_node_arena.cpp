@@ -21,6 +21,15 @@ namespace {
 constexpr size_t kLargestBlock = size_t(64) << 10;
 
 void* take(XmlNodeArena& arena, size_t bytes, size_t alignment) {
+    if (arena.lentNext) {
+        const size_t lentPad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(arena.lentNext)) & (alignment - 1);
+        if (arena.lentLimit > arena.lentNext && static_cast<size_t>(arena.lentLimit - arena.lentNext) >= lentPad + bytes) {
+            void* at = arena.lentNext + lentPad;
+            arena.lentNext += lentPad + bytes;
+            arena.holders.fetch_add(1, std::memory_order_relaxed);
+            return at;
+        }
+    }
     size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(arena.next)) & (alignment - 1);
     if (arena.next == nullptr || pad + bytes > arena.left) {
         size_t blockBytes = arena.nextBlockBytes;
@@ -76,6 +85,15 @@ struct ArenaAllocator {
 } // namespace
 
 XmlNodeArena* newXmlNodeArena() { return new XmlNodeArena(); }
+
+void lendToXmlNodeArena(XmlNodeArena& arena, std::unique_ptr<std::max_align_t[]> storage, size_t bytes) {
+    XmlNodeArena::Block block;
+    block.storage = std::move(storage);
+    block.bytes = bytes;
+    arena.blocks.push_back(std::move(block));
+    arena.lentNext = reinterpret_cast<char*>(arena.blocks.back().storage.get());
+    arena.lentLimit = arena.lentNext;
+}
 
 void releaseXmlNodeArena(XmlNodeArena* arena) noexcept {
     if (arena->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;

@@ -23,11 +23,17 @@ struct XmlNodeArena {
     char* next = nullptr;
     size_t left = 0;
     size_t nextBlockBytes = 4096;
+    // A block lent by the reader: nodes go there first, from lentNext up to
+    // lentLimit, which the reader moves forward as it leaves bytes behind.
+    char* lentNext = nullptr;
+    const char* lentLimit = nullptr;
 };
 
 XmlNodeArena* newXmlNodeArena();
 // Gives up one hold; the last one frees the arena.
 void releaseXmlNodeArena(XmlNodeArena* arena) noexcept;
+// The arena owns the block from now on; its bytes before lentLimit may hold nodes.
+void lendToXmlNodeArena(XmlNodeArena& arena, std::unique_ptr<std::max_align_t[]> storage, size_t bytes);
 // A new empty node whose storage lies in the arena.
 XmlNodePtr makeXmlNode(XmlNodeArena& arena);
 

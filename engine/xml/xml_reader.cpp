@@ -144,8 +144,15 @@ struct ReadState {
     orvl::XmlNodeArenaHold nodes;
 };
 
+// A new node; the text before safe is read no more, so a lent file buffer
+// may hold it there.
+XmlNodePtr newNode(ReadState& state, const XmlCursor& c, size_t safe) {
+    state.nodes.arena->lentLimit = c.text + safe;
+    return orvl::makeXmlNode(*state.nodes.arena);
+}
+
 XmlNodePtr readComment(XmlCursor& c, ReadState& state) {
-    XmlNodePtr node = orvl::makeXmlNode(*state.nodes.arena);
+    XmlNodePtr node = newNode(state, c, c.position);
     node->isComment = true;
     c.position = c.position + 4 > c.length ? c.length : c.position + 4;
     const size_t close = findFrom(c, c.position, "-->", 3);
@@ -163,7 +170,7 @@ XmlNodePtr readText(XmlCursor& c, ReadState& state) {
     for (size_t i = start; i < c.position && blank; ++i)
         blank = isXmlSpace(c.text[i]);
     if (blank) return nullptr;
-    XmlNodePtr node = orvl::makeXmlNode(*state.nodes.arena);
+    XmlNodePtr node = newNode(state, c, start);
     node->isText = true;
     unescapeInto(node->text, c.text + start, c.position - start);
     return node;
@@ -244,7 +251,7 @@ void closeElement(ReadState& state) {
 XmlNodePtr readElement(XmlCursor& c, ReadState& state) {
     ++c.position;  // "<"
     if (!atEnd(c) && c.text[c.position] == '/') return nullptr;
-    XmlNodePtr top = orvl::makeXmlNode(*state.nodes.arena);
+    XmlNodePtr top = newNode(state, c, c.position);
     if (!readStartTag(c, *top, state)) return top;
 
     // Nesting is followed with these stacks, not with recursion, so depth
@@ -265,7 +272,7 @@ XmlNodePtr readElement(XmlCursor& c, ReadState& state) {
             skipProcessingInstruction(c);
         } else if (c.text[c.position] == '<') {
             ++c.position;
-            XmlNodePtr child = orvl::makeXmlNode(*state.nodes.arena);
+            XmlNodePtr child = newNode(state, c, c.position);
             XmlNode* element = child.get();
             state.children.push_back(std::move(child));
             if (readStartTag(c, *element, state)) state.open.push_back(ReadState::Open{element, state.children.size()});
@@ -321,15 +328,23 @@ XmlNodePtr parseXmlNode(XmlCursor& c) {
     return readNode(c, state);
 }
 
-std::vector<XmlNodePtr> parseXmlDocument(XmlCursor& c) {
+namespace {
+
+std::vector<XmlNodePtr> readDocument(XmlCursor& c, ReadState& state) {
     std::vector<XmlNodePtr> nodes;
-    ReadState state;
     skipXmlWhitespace(c);
     while (!atEnd(c)) {
         if (XmlNodePtr node = readNode(c, state)) nodes.push_back(std::move(node));
         skipXmlWhitespace(c);
     }
     return nodes;
+}
+
+} // namespace
+
+std::vector<XmlNodePtr> parseXmlDocument(XmlCursor& c) {
+    ReadState state;
+    return readDocument(c, state);
 }
 
 std::vector<XmlNodePtr> parseXmlString(const std::string& text) {
@@ -368,26 +383,37 @@ std::vector<XmlNodePtr> loadXmlFile(const std::string& path) {
     in.seekg(0, std::ios::beg);
     in.clear();
     size_t capacity = size > 0 ? static_cast<size_t>(size) : 65536;
-    std::unique_ptr<char[]> text(new char[capacity]);
+    auto block = [](size_t bytes) {
+        return std::unique_ptr<std::max_align_t[]>(
+            new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
+    };
+    std::unique_ptr<std::max_align_t[]> storage = block(capacity);
     size_t filled = 0;
     for (;;) {
+        char* text = reinterpret_cast<char*>(storage.get());
         if (filled == capacity) {
             if (in.peek() == std::char_traits<char>::eof()) break;
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), text.get(), filled);
-            text = std::move(larger);
+            std::unique_ptr<std::max_align_t[]> larger = block(capacity * 2);
+            std::memcpy(larger.get(), text, filled);
+            storage = std::move(larger);
             capacity *= 2;
+            continue;
         }
-        in.read(text.get() + filled, static_cast<std::streamsize>(capacity - filled));
+        in.read(text + filled, static_cast<std::streamsize>(capacity - filled));
         const std::streamsize got = in.gcount();
         if (got > 0) filled += static_cast<size_t>(got);
         if (!in) break;
     }
     if (in.bad()) throw std::runtime_error("cannot open XML file: " + path);
     XmlCursor cursor;
-    cursor.text = text.get();
+    cursor.text = reinterpret_cast<const char*>(storage.get());
     cursor.length = filled;
-    return parseXmlDocument(cursor);
+    // The text behind the cursor is never read again: the nodes are laid out
+    // there first, in memory the read has already brought in, and the buffer
+    // lives on with them.
+    ReadState state;
+    orvl::lendToXmlNodeArena(*state.nodes.arena, std::move(storage), capacity);
+    return readDocument(cursor, state);
 }
 
 std::string xmlUnescape(const std::string& raw) {

@@ -101,26 +101,46 @@ void expectSameAsPlain(const std::string& text, const std::string& what) {
     EXPECT_EQ(difference, "") << what << ": " << xmltest::quoted(text);
 }
 
+// The same through a file, where the reader lays nodes out in the bytes it
+// has read past.
+void expectFileSameAsPlain(const testsupport::TempDir& dir, const std::string& text, const std::string& what) {
+    const std::string path = dir.file("doc.xdf");
+    testsupport::writeFile(path, text);
+    const std::string difference = xmltest::firstDifference(loadXmlFile(path), reference::plainParseXmlString(text));
+    EXPECT_EQ(difference, "") << what << " (file): " << xmltest::quoted(text);
+}
+
 } // namespace
 
 TEST(XmlReaderOracle, GeneratedDocumentsReadAsThePlainReaderReadsThem) {
     std::mt19937 rng(1234u);
-    for (int i = 0; i < 3000; ++i)
-        expectSameAsPlain(randomDocument(rng, 1 + i % 12), "document " + std::to_string(i));
+    testsupport::TempDir dir;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string document = randomDocument(rng, 1 + i % 12);
+        expectSameAsPlain(document, "document " + std::to_string(i));
+        if (i % 6 == 0) expectFileSameAsPlain(dir, document, "document " + std::to_string(i));
+    }
 }
 
 TEST(XmlReaderOracle, RandomFragmentsReadAsThePlainReaderReadsThem) {
     std::mt19937 rng(99u);
-    for (int i = 0; i < 6000; ++i)
-        expectSameAsPlain(randomFragments(rng, 1 + rng() % 40), "fragments " + std::to_string(i));
+    testsupport::TempDir dir;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string fragments = randomFragments(rng, 1 + rng() % 40);
+        expectSameAsPlain(fragments, "fragments " + std::to_string(i));
+        if (i % 6 == 0) expectFileSameAsPlain(dir, fragments, "fragments " + std::to_string(i));
+    }
 }
 
 TEST(XmlReaderOracle, EveryCutOfADocumentReadsAsThePlainReaderReadsIt) {
     const std::string document = testsupport::readFile(testsupport::sourcePath("tests/data/xdf/realistic.xdf"));
     ASSERT_FALSE(document.empty());
     const size_t step = testsupport::kSanitized ? 7 : 1;
-    for (size_t cut = 0; cut <= document.size(); cut += step)
+    testsupport::TempDir dir;
+    for (size_t cut = 0; cut <= document.size(); cut += step) {
         expectSameAsPlain(document.substr(0, cut), "cut at " + std::to_string(cut));
+        if (cut % 5 == 0) expectFileSameAsPlain(dir, document.substr(0, cut), "cut at " + std::to_string(cut));
+    }
 }
 
 TEST(XmlReaderOracle, CommittedDocumentsReadAsThePlainReaderReadsThem) {
