@@ -1,8 +1,10 @@
 #pragma once
 // Node storage for one document read: the nodes are laid out one after the
-// other in a few large blocks instead of one heap block each. Every node keeps
-// its blocks alive; the last node freed (or the reader, if it made none)
-// frees them all. Nodes are still shared objects like any other.
+// other, in the file bytes the reader has left behind and then in a few large
+// blocks, instead of one heap block each; new memory costs a page fault per
+// page touched, which is most of a read. Every node keeps the blocks alive;
+// the last node freed (or the reader, if it made none) frees them all. Nodes
+// are still shared objects like any other.
 #include <atomic>
 #include <cstddef>
 #include <memory>
