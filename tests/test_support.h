@@ -114,4 +114,31 @@ inline std::string withoutStepTimes(const std::string& text) {
     return plain;
 }
 
+// Empty when the byte strings are equal; otherwise where they first differ,
+// with a little of each around it, so that long outputs are not printed whole.
+inline std::string byteDifference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const size_t from = at < 20 ? 0 : at - 20;
+    auto shown = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u >= 32 && u < 127) {
+                out += c;
+            } else {
+                out += "\\x";
+                out += digits[u >> 4];
+                out += digits[u & 15];
+            }
+        }
+        return "\"" + out + "\"";
+    };
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(at) + ": " + shown(a.substr(from, 60)) + " against " + shown(b.substr(from, 60));
+}
+
 } // namespace testsupport

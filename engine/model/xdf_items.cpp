@@ -11,40 +11,96 @@ namespace {
 
 bool isElement(const XmlNodePtr& node) { return node && !node->isComment && !node->isText; }
 
-std::string attrText(const XmlNode& node, const std::string& name) {
-    const std::string* value = node.findAttr(name);
-    return value ? *value : std::string();
+bool isElementNamed(const XmlNodePtr& node, const char* name) { return isElement(node) && node->name == name; }
+
+std::string attrText(const XmlNode& node, const char* name) {
+    for (const auto& attribute : node.attributes)
+        if (attribute.first == name) return attribute.second;
+    return std::string();
 }
 
 std::string namesOf(const XmlNode& node, const std::unordered_map<std::string, std::string>& normalized) {
-    std::vector<std::string> names;
-    for (const XmlNodePtr& member : node.findChildren("CATEGORYMEM")) {
+    std::vector<const std::string*> names;
+    std::string text;
+    for (const XmlNodePtr& member : node.children) {
+        if (!isElementNamed(member, "CATEGORYMEM")) continue;
         const std::string* index = member->findAttr("category");
         if (!index) continue;
         const auto found = normalized.find(normalizeIndexText(*index));
         if (found == normalized.end()) continue;
-        if (std::find(names.begin(), names.end(), found->second) == names.end()) names.push_back(found->second);
-    }
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += " / ";
-        text += names[i];
+        bool seen = false;
+        for (const std::string* name : names)
+            seen = seen || *name == found->second;
+        if (seen) continue;
+        if (!names.empty()) text += " / ";
+        text += found->second;
+        names.push_back(&found->second);
     }
     return text;
 }
 
+// The size attributes of an entry, each its first occurrence, read in one
+// pass over the element's attributes.
+struct DataAttributes {
+    const std::string* address = nullptr;
+    const std::string* elementSizeBits = nullptr;
+    const std::string* rowCount = nullptr;
+    const std::string* colCount = nullptr;
+};
+
+DataAttributes dataAttributes(const XmlNode& data) {
+    DataAttributes found;
+    for (const auto& attribute : data.attributes) {
+        const std::string& name = attribute.first;
+        const std::string** slot = nullptr;
+        if (name == "mmedaddress")
+            slot = &found.address;
+        else if (name == "mmedelementsizebits")
+            slot = &found.elementSizeBits;
+        else if (name == "mmedrowcount")
+            slot = &found.rowCount;
+        else if (name == "mmedcolcount")
+            slot = &found.colCount;
+        if (slot && !*slot) *slot = &attribute.second;
+    }
+    return found;
+}
+
+int32_t sizeValue(const std::string* value, int32_t fallback) {
+    int32_t parsed = 0;
+    return value && parseLong32(*value, 0, parsed) ? parsed : fallback;
+}
+
+bool hasAddress(const XmlNodePtr& child) {
+    return isElementNamed(child, "EMBEDDEDDATA") && child->findAttr("mmedaddress") != nullptr;
+}
+
+size_t entryCount(const XmlNode& item) {
+    size_t count = 0;
+    for (const XmlNodePtr& child : item.children) {
+        if (hasAddress(child)) {
+            ++count;
+        } else if (isElementNamed(child, "XDFAXIS")) {
+            for (const XmlNodePtr& data : child->children)
+                count += hasAddress(data) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 void appendEntries(std::vector<AddressEntry>& entries, const XmlNode& parent, const std::string& axis) {
-    for (const XmlNodePtr& data : parent.findChildren("EMBEDDEDDATA")) {
-        const std::string* address = data->findAttr("mmedaddress");
-        if (!address) continue;
-        AddressEntry entry;
+    for (const XmlNodePtr& data : parent.children) {
+        if (!isElementNamed(data, "EMBEDDEDDATA")) continue;
+        const DataAttributes attributes = dataAttributes(*data);
+        if (!attributes.address) continue;
+        entries.emplace_back();
+        AddressEntry& entry = entries.back();
         entry.axis = axis;
-        entry.address = parseHex(*address);
-        entry.elementSizeBits = attrInt(*data, "mmedelementsizebits", 8);
-        entry.rowCount = attrInt(*data, "mmedrowcount", 1);
-        entry.colCount = attrInt(*data, "mmedcolcount", 1);
+        entry.address = parseHex(*attributes.address);
+        entry.elementSizeBits = sizeValue(attributes.elementSizeBits, 8);
+        entry.rowCount = sizeValue(attributes.rowCount, 1);
+        entry.colCount = sizeValue(attributes.colCount, 1);
         entry.element = data;
-        entries.push_back(std::move(entry));
     }
 }
 
@@ -110,25 +166,52 @@ std::string elementKind(const std::string& tag) {
 
 void readXdfItem(XdfItemContext& context, const XmlNodePtr& node) {
     if (!isElement(node) || node->name != context.tag) return;
+    const size_t entries = entryCount(*node);
+    if (entries == 0) return;
     XdfItem item;
     item.tag = context.tag;
     item.uniqueId = attrText(*node, "uniqueid");
-    if (const XmlNodePtr title = node->findChild("title")) item.title = title->innerText();
+    for (const XmlNodePtr& child : node->children) {
+        if (isElementNamed(child, "title")) {
+            item.title = child->innerText();
+            break;
+        }
+    }
     if (!context.categories.empty()) item.category = namesOf(*node, context.categories);
     item.node = node;
+    item.entries.reserve(entries);
     appendEntries(item.entries, *node, std::string());
-    for (const XmlNodePtr& axis : node->findChildren("XDFAXIS"))
-        appendEntries(item.entries, *axis, attrText(*axis, "id"));
-    if (!item.entries.empty()) context.items.push_back(std::move(item));
+    for (const XmlNodePtr& axis : node->children)
+        if (isElementNamed(axis, "XDFAXIS")) appendEntries(item.entries, *axis, attrText(*axis, "id"));
+    context.items.push_back(std::move(item));
 }
 
 std::vector<XdfItem> collectXdfItems(const XmlNodePtr& root) {
-    XdfItemContext context;
-    context.categories = normalizeCategories(collectCategories(root));
+    // One walk finds the categories and the items of every tag; the items
+    // are then read tag by tag, each tag's in document order.
     static const char* const tags[] = {"XDFTABLE", "XDFCONSTANT", "XDFFUNCTION"};
-    for (const char* tag : tags) {
-        context.tag = tag;
-        forEachElement(root, [&](const XmlNodePtr& node) { readXdfItem(context, node); });
+    std::vector<const XmlNodePtr*> found[3];
+    CategoryTable table;
+    std::vector<const XmlNodePtr*> pending;
+    if (isElement(root)) pending.push_back(&root);
+    while (!pending.empty()) {
+        const XmlNodePtr& current = *pending.back();
+        pending.pop_back();
+        readCategory(table, current);
+        for (size_t tag = 0; tag < 3; ++tag)
+            if (current->name == tags[tag]) found[tag].push_back(&current);
+        const auto& children = current->children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (isElement(*child)) pending.push_back(&*child);
+    }
+
+    XdfItemContext context;
+    context.categories = normalizeCategories(table);
+    context.items.reserve(found[0].size() + found[1].size() + found[2].size());
+    for (size_t tag = 0; tag < 3; ++tag) {
+        context.tag = tags[tag];
+        for (const XmlNodePtr* node : found[tag])
+            readXdfItem(context, *node);
     }
     return std::move(context.items);
 }

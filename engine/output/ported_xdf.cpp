@@ -38,11 +38,15 @@ struct AddressEdits {
     }
 };
 
-uint32_t applyAddresses(const PortResult& result, AddressEdits& edits) {
+// Writes the destination addresses and collects the items whose every entry
+// is marked not applicable, looking each entry's record up once.
+uint32_t applyAddresses(const PortResult& result, AddressEdits& edits, std::unordered_set<const XmlNode*>& leftOut) {
     uint32_t updated = 0;
     for (const XdfItem& item : result.items) {
+        bool allMarked = !item.entries.empty();
         for (const AddressEntry& entry : item.entries) {
             const AddrResult* outcome = resultFor(result, entry.address);
+            if (!outcome || !outcome->notApplicable) allMarked = false;
             if (!outcome || outcome->confidence == 8 || !entry.element) continue;
             XmlNode& element = *entry.element;
             size_t index = 0;
@@ -54,6 +58,7 @@ uint32_t applyAddresses(const PortResult& result, AddressEdits& edits) {
             value = upperHexAddress(outcome->dstAddress);
             ++updated;
         }
+        if (allMarked && item.node) leftOut.insert(item.node.get());
     }
     return updated;
 }
@@ -87,18 +92,9 @@ struct ChildListSwap {
 
 uint32_t writePortedXdf(PortResult& result, const std::string& path, const XdfItemFilter& itemFilter) {
     AddressEdits edits;
-    const uint32_t updated = applyAddresses(result, edits);
-    markTitle(result.root);
-
     std::unordered_set<const XmlNode*> leftOut;
-    for (const XdfItem& item : result.items) {
-        bool allMarked = !item.entries.empty();
-        for (const AddressEntry& entry : item.entries) {
-            const AddrResult* outcome = resultFor(result, entry.address);
-            if (!outcome || !outcome->notApplicable) allMarked = false;
-        }
-        if (allMarked && item.node) leftOut.insert(item.node.get());
-    }
+    const uint32_t updated = applyAddresses(result, edits, leftOut);
+    markTitle(result.root);
 
     if ((!itemFilter && leftOut.empty()) || !result.root) {
         writeXmlFile(path, result.xmlNodes);

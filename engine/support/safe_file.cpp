@@ -57,16 +57,6 @@ std::string randomName(const std::string& folder) {
     return name + ".tmp";
 }
 
-// Plain in-place writing, for devices and pipes.
-void writeInPlace(const std::string& target, const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file) cannotOpen(path);
-    bool good = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    good = std::fflush(file) == 0 && good;
-    good = std::fclose(file) == 0 && good;
-    if (!good) cannotWrite(path);
-}
-
 // An existing file that cannot be opened for writing is reported as such,
 // as it would be if it were written in place; renaming alone would get past
 // a read-only mark or another program's lock.
@@ -140,17 +130,21 @@ bool createTemp(const std::string& folder, TempFile& temp) {
     return false;
 }
 
-bool writeTemp(TempFile& temp, const std::string& bytes) {
+bool appendTemp(TempFile& temp, const char* bytes, size_t size) {
     size_t done = 0;
     bool good = true;
-    while (good && done < bytes.size()) {
-        const size_t left = bytes.size() - done;
+    while (good && done < size) {
+        const size_t left = size - done;
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
-        good = WriteFile(temp.handle, bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+        good = WriteFile(temp.handle, bytes + done, chunk, &written, nullptr) && written == chunk;
         done += written;
     }
-    good = CloseHandle(temp.handle) && good;
+    return good;
+}
+
+bool finishTemp(TempFile& temp) {
+    const bool good = CloseHandle(temp.handle) != 0;
     temp.handle = INVALID_HANDLE_VALUE;
     return good;
 }
@@ -207,6 +201,8 @@ bool createTemp(const std::string& folder, TempFile& temp) {
         temp.file = std::fopen(temp.path.c_str(), "wbx");
         if (temp.file) {
             temp.created = true;
+            // The callers hand over large chunks; a stream buffer would only split them.
+            std::setvbuf(temp.file, nullptr, _IONBF, 0);
             return true;
         }
         if (errno != EEXIST) return false;
@@ -214,9 +210,12 @@ bool createTemp(const std::string& folder, TempFile& temp) {
     return false;
 }
 
-bool writeTemp(TempFile& temp, const std::string& bytes) {
-    bool good = std::fwrite(bytes.data(), 1, bytes.size(), temp.file) == bytes.size();
-    good = std::fflush(temp.file) == 0 && good;
+bool appendTemp(TempFile& temp, const char* bytes, size_t size) {
+    return std::fwrite(bytes, 1, size, temp.file) == size;
+}
+
+bool finishTemp(TempFile& temp) {
+    bool good = std::fflush(temp.file) == 0;
     good = std::fclose(temp.file) == 0 && good;
     temp.file = nullptr;
     return good;
@@ -236,15 +235,53 @@ bool replaceWithTemp(TempFile& temp, const Target& target) {
 
 } // namespace
 
-void writeFileSafely(const std::string& path, const std::string& bytes) {
-    const Target target = locate(path);
-    if (target.direct) {
-        writeInPlace(target.path, path, bytes);
+// What a SafeFile holds while it is written.
+struct SafeFileState {
+    TempFile temp;
+    Target target;
+    std::FILE* direct = nullptr;  // in-place writing, for devices and pipes
+    ~SafeFileState() {
+        if (direct) std::fclose(direct);
+    }
+};
+
+SafeFile::SafeFile(const std::string& target) : path(target), state(new SafeFileState()) {
+    state->target = locate(path);
+    if (state->target.direct) {
+        state->direct = std::fopen(state->target.path.c_str(), "wb");
+        if (!state->direct) cannotOpen(path);
         return;
     }
-    if (target.exists) checkWritable(target, path);
-    TempFile temp;
-    if (!createTemp(folderOf(target.path), temp)) cannotOpen(path);
-    if (!writeTemp(temp, bytes)) cannotWrite(path);
-    if (!replaceWithTemp(temp, target)) cannotWrite(path);
+    if (state->target.exists) checkWritable(state->target, path);
+    if (!createTemp(folderOf(state->target.path), state->temp)) cannotOpen(path);
+}
+
+SafeFile::~SafeFile() = default;
+
+void appendToSafeFile(SafeFile& file, const char* bytes, size_t size) {
+    if (size == 0 || file.failed) return;
+    SafeFileState& state = *file.state;
+    const bool good = state.direct ? std::fwrite(bytes, 1, size, state.direct) == size
+                                   : appendTemp(state.temp, bytes, size);
+    if (!good) file.failed = true;
+}
+
+void commitSafeFile(SafeFile& file) {
+    SafeFileState& state = *file.state;
+    if (state.direct) {
+        bool good = std::fflush(state.direct) == 0;
+        good = std::fclose(state.direct) == 0 && good;
+        state.direct = nullptr;
+        if (!good || file.failed) cannotWrite(file.path);
+        return;
+    }
+    const bool closed = finishTemp(state.temp);
+    if (!closed || file.failed) cannotWrite(file.path);
+    if (!replaceWithTemp(state.temp, state.target)) cannotWrite(file.path);
+}
+
+void writeFileSafely(const std::string& path, const std::string& bytes) {
+    SafeFile file(path);
+    appendToSafeFile(file, bytes.data(), bytes.size());
+    commitSafeFile(file);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/output/xdf_port_fixture.h"
+#include "engine/support/file_size_limit.h"
 #include "output/report_csv.h"
 #include "support/number_text.h"
 #include "test_support.h"
@@ -149,3 +150,37 @@ TEST(ReportCsv, ScoresWithTwoDecimals) {
     for (const auto& c : cases)
         EXPECT_EQ(formatFixed2(c.value), c.text) << c.value;
 }
+
+#ifndef _WIN32
+TEST(ReportCsv, FullDiskHalfWayKeepsTheOldReport) {
+    PortResult result;
+    for (uint32_t i = 0; i < 6000; ++i) {
+        XdfItem item;
+        item.tag = "XDFCONSTANT";
+        item.title = "Constant number " + std::to_string(i);
+        AddressEntry entry;
+        entry.address = i;
+        item.entries.push_back(entry);
+        result.items.push_back(item);
+        result.results[i] = AddrResult();
+    }
+    testsupport::TempDir dir;
+    const std::string path = dir.file("report.csv");
+    testsupport::writeFile(path, "the complete earlier report");
+    std::string failure = "no failure";
+    {
+        testsupport::FileSizeLimit limit(64 * 1024);
+        try {
+            writeReportCsv(result, path);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    EXPECT_EQ(failure, "cannot write output file: " + path);
+    EXPECT_EQ(testsupport::readFile(path), "the complete earlier report");
+    // No temporary file left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
+    writeReportCsv(result, path);
+    EXPECT_EQ(testsupport::readFile(path), formatReportCsv(result));
+}
+#endif

@@ -6,11 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
+#include "engine/support/file_size_limit.h"
 #include "support/safe_file.h"
 #include "test_support.h"
 
@@ -82,6 +78,31 @@ TEST(SafeFile, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"locked.xdf"});
 }
 
+TEST(SafeFile, PiecesAreJoinedAndOnlyACommitReplacesTheTarget) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("ported.xdf");
+    testsupport::writeFile(path, "earlier export");
+    {
+        SafeFile file(path);
+        appendToSafeFile(file, "<a>", 3);
+        appendToSafeFile(file, "", 0);
+        appendToSafeFile(file, "</a>\r\n", 6);
+        // Dropped without a commit, as when the writer fails half way.
+    }
+    EXPECT_EQ(testsupport::readFile(path), "earlier export");
+    EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"ported.xdf"});
+
+    SafeFile file(path);
+    const std::string big(300000, 'x');
+    appendToSafeFile(file, "<a>", 3);
+    appendToSafeFile(file, big.data(), big.size());
+    appendToSafeFile(file, "</a>\r\n", 6);
+    EXPECT_EQ(testsupport::readFile(path), "earlier export");  // nothing shows before the commit
+    commitSafeFile(file);
+    EXPECT_EQ(testsupport::readFile(path), "<a>" + big + "</a>\r\n");
+    EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"ported.xdf"});
+}
+
 #ifdef _WIN32
 TEST(SafeFile, DeviceIsWrittenInPlace) {
     writeFileSafely("NUL", "discarded");
@@ -130,28 +151,6 @@ TEST(SafeFile, DevicesAreWrittenInPlace) {
     EXPECT_EQ(failureOf("/dev/full", "bytes"), "cannot write output file: /dev/full");
 }
 
-namespace {
-
-// Lowers the file-size limit of the process for one scope, so that a write
-// runs out of room as on a full disk.
-struct FileSizeLimit {
-    rlimit saved{};
-    void (*savedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, savedHandler);
-    }
-};
-
-} // namespace
-
 TEST(SafeFile, FullDiskKeepsTheOldFile) {
     testsupport::TempDir dir;
     const std::string path = dir.file("ported.xdf");
@@ -159,7 +158,7 @@ TEST(SafeFile, FullDiskKeepsTheOldFile) {
     const std::string big(1 << 20, 'x');
     std::string failure;
     {
-        FileSizeLimit limit(64 * 1024);
+        testsupport::FileSizeLimit limit(64 * 1024);
         failure = failureOf(path, big);
     }
     EXPECT_EQ(failure, "cannot write output file: " + path);
@@ -168,7 +167,7 @@ TEST(SafeFile, FullDiskKeepsTheOldFile) {
 
     const std::string fresh = dir.file("report.csv");
     {
-        FileSizeLimit limit(64 * 1024);
+        testsupport::FileSizeLimit limit(64 * 1024);
         failure = failureOf(fresh, big);
     }
     EXPECT_EQ(failure, "cannot write output file: " + fresh);

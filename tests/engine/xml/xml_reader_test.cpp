@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
 #include "engine/xml/xml_test_dump.h"
+#include "engine/xml/xml_tree_compare.h"
 #include "test_support.h"
 #include "xml/xml_reader.h"
 
@@ -224,3 +230,61 @@ TEST(XmlReader, MillionDeepDocumentsReadAndFree) {
     EXPECT_EQ(chainDepth(*middle), depth - depth / 2);
     middle.reset();
 }
+
+TEST(XmlReader, NodesOutliveTheirDocumentAndAreFreedOnAnyThread) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("doc.xdf");
+    testsupport::writeFile(path, "<XDFFORMAT><XDFTABLE><title>Fuel &amp; spark</title>"
+                                 "<EMBEDDEDDATA mmedaddress=\"0x1A2\" mmedelementsizebits=\"16\"/></XDFTABLE>"
+                                 "<!-- kept --></XDFFORMAT>");
+    auto nodes = loadXmlFile(path);
+    ASSERT_EQ(nodes.size(), 1u);
+    XmlNodePtr table = nodes[0]->children.at(0);
+    XmlNodePtr comment = nodes[0]->children.at(1);
+    XmlNodePtr data = table->children.at(1);
+    nodes.clear();  // the document goes, the held nodes stay whole
+    EXPECT_EQ(dump(*table), "XDFTABLE{title{T\"Fuel & spark\"} EMBEDDEDDATA[mmedaddress=0x1A2,mmedelementsizebits=16]}");
+    EXPECT_EQ(comment->text, " kept ");
+    table.reset();
+    EXPECT_EQ(*data->findAttr("mmedaddress"), "0x1A2");
+    // The last holders may be on other threads, as the window's export is.
+    std::thread first([held = std::move(data)]() mutable { held.reset(); });
+    std::thread second([held = std::move(comment)]() mutable { held.reset(); });
+    first.join();
+    second.join();
+}
+
+TEST(XmlReader, FilesOfEverySizeAroundTheReadBlockReadAsTheirText) {
+    testsupport::TempDir dir;
+    const std::string element = "<EMBEDDEDDATA mmedaddress=\"0x1A2\" mmedelementsizebits=\"16\" />\r\n";
+    for (const size_t size : {size_t(1), size_t(4095), size_t(65535), size_t(65536), size_t(65537), size_t(300001)}) {
+        // Elements, then a comment that pads the text to the exact size.
+        std::string text = "<a>";
+        while (text.size() + element.size() + 20 < size)
+            text += element;
+        text += "<!--";
+        while (text.size() + 7 < size)
+            text += 'p';
+        text += "--></a>";
+        text.resize(size, ' ');
+        const std::string path = dir.file("doc" + std::to_string(size) + ".xdf");
+        testsupport::writeFile(path, text);
+        EXPECT_EQ(xmltest::firstDifference(loadXmlFile(path), parseXmlString(text)), "") << size;
+    }
+}
+
+#ifndef _WIN32
+TEST(XmlReader, APipeWhoseSizeCannotBeAskedReadsToItsEnd) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("pipe.xdf");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string text = "<XDFFORMAT>";
+    for (int i = 0; i < 5000; ++i)
+        text += "<XDFCONSTANT uniqueid=\"" + std::to_string(i) + "\"><title>T</title></XDFCONSTANT>\r\n";
+    text += "</XDFFORMAT>";
+    std::thread writer([&] { testsupport::writeFile(path, text); });
+    const auto nodes = loadXmlFile(path);
+    writer.join();
+    EXPECT_EQ(xmltest::firstDifference(nodes, parseXmlString(text)), "");
+}
+#endif

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 
+#include "engine/support/file_size_limit.h"
 #include "engine/xml/xml_test_stack.h"
 #include "test_support.h"
 #include "xml/xml_reader.h"
@@ -160,3 +162,28 @@ TEST(XmlWriter, WritesFilesAndReportsAnUnwritablePath) {
         EXPECT_EQ(std::string(e.what()), "cannot open output file: " + bad);
     }
 }
+
+#ifndef _WIN32
+TEST(XmlWriter, FullDiskHalfWayKeepsTheOldFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("ported.xdf");
+    testsupport::writeFile(path, "the complete earlier export");
+    // Many chunks of output, more than the room left.
+    XmlNodePtr top = element("XDFFORMAT");
+    for (int i = 0; i < 20000; ++i)
+        top->children.push_back(element("EMBEDDEDDATA", {}, {{"mmedaddress", "0x" + std::to_string(i)}}));
+    std::string failure = "no failure";
+    {
+        testsupport::FileSizeLimit limit(64 * 1024);
+        try {
+            writeXmlFile(path, {top});
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    EXPECT_EQ(failure, "cannot write output file: " + path);
+    EXPECT_EQ(testsupport::readFile(path), "the complete earlier export");
+    // No temporary file left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
+}
+#endif
