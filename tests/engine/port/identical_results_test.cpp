@@ -34,6 +34,7 @@ std::vector<DigestCase> digestCases() {
         {"benchTenth", scenario::scaledBenchConfig(0.1), "1ea144cf6c364f46 d17fe69e1398fadc dde561579c1d60e5", false},
         {"benchQuarter", scenario::scaledBenchConfig(0.25), "3ab460170b6fe23e e2d296050c754acc e5fe2b3264dbddae", true},
         {"bench", scenario::benchConfig(), "95f684a511b44bd1 fbf4d5eeeb680046 12d8d4a36ea79d46", true},
+        {"realSize", scenario::realSizeConfig(), "f1ee987c1af8dfdf bbe85371778335af f7abaedbbb627e90", false},
     };
 }
 
