@@ -1,7 +1,8 @@
 // Ports give byte for byte what the plain algorithms gave before the matching and
 // the parser were made fast: the ported definition, the report and the log (step
 // times aside), at 1, 2 and 8 workers. The digests were taken from ports made
-// with the plain algorithms.
+// with the plain algorithms; that of the pair shaped like a real port, from the
+// engine before its reference transfer was made fast.
 #include <gtest/gtest.h>
 
 #include <ostream>
