@@ -1,21 +1,31 @@
 // Times ports of generated pairs: the five step times of runPort, the whole call
 // and the peak resident memory of the port; the listing stage against the floor
 // of reading both listings and cutting them into lines; subroutine matching
-// against the plain matching of the tests, on the same profiles; a pair the size
-// of a real 256 KB image on one worker; and, with --scaling, pairs of 1/4 to 4
-// times the benchmark size.
+// against the plain matching of the tests, on the same profiles; the pair shaped
+// like a real port of two 256 KB images on one worker, in this process and as
+// the console program in fresh processes; and, with --scaling, pairs of 1/4 to
+// 4 times the benchmark size.
 //
 //   port_bench [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]
+//   port_bench --real-size [--runs N]
 //   port_bench --floor LISTING LISTING
 //   port_bench --scaling-row F --threads N
 //
 // --scale F ports the pair of F times the benchmark size instead of the pair itself.
 // --keep writes the generated pair into DIR (which must exist) and leaves it there.
+// --real-size runs the real-size pair alone; --runs sets how many console-program
+// processes it times (5).
 // --floor prints the seconds that reading both files and cutting them into lines
 // takes in a process of its own, as a port's own first read does; --scaling-row
 // prints the scaling row of one pair (--scaling runs one such process per pair).
+// The console program is the orvelle_cli next to this program.
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +43,8 @@
 #include "plain_sub_matching.h"
 #include "port/port.h"
 #include "scenario.h"
+
+extern char** environ;
 
 namespace {
 
@@ -236,6 +248,90 @@ void printScalingRow(double factor, const PortResult& result, const PortFigures&
                 examined ? scoring * 1e9 / static_cast<double>(examined) : 0.0);
 }
 
+struct ProcessFigures {
+    double seconds = -1;  // wall time from start to exit
+    long peakKb = -1;     // the process's peak resident set
+};
+
+// Runs a program with its output discarded; seconds stay -1 when it cannot be
+// started or fails.
+ProcessFigures timeProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ProcessFigures figures;
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return figures;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return figures;
+    const double seconds = secondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+    figures.seconds = seconds;
+    figures.peakKb = usage.ru_maxrss;
+    return figures;
+}
+
+std::filesystem::path consoleProgram() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "orvelle_cli";
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The real-size pair on one worker: runPort in this process, then the whole
+// console program, which also writes both outputs, in fresh processes.
+void benchRealSizePair(uint32_t processRuns) {
+    PairFolder pair;
+    pair.folder = freshFolder();
+    generate(scenario::realSizeConfig(), pair);
+    const scenario::ScenarioFiles files = scenario::scenarioFiles(pair.folder.string());
+    PortResult result;
+    const PortFigures port = timePort(scenario::portInputs(files, 1), false, &result);
+    std::printf("real-size pair, one worker (%zu and %zu instruction lines, %zu items, %zu unique addresses)\n",
+                result.srcListing.lines.size(), result.dstListing.lines.size(), result.items.size(),
+                result.uniqueAddresses.size());
+    std::printf("step 1  parse listings and images   %9.3f s\n", result.parseSeconds);
+    std::printf("step 2  match subroutines           %9.3f s\n", result.matchSeconds);
+    std::printf("step 3  read the XDF                %9.3f s\n", result.xdfSeconds);
+    std::printf("step 4  code cross-references       %9.3f s\n", result.xrefSeconds);
+    std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
+    std::printf("total   runPort                     %9.3f s\n", port.seconds);
+    std::printf("peak resident memory of the port    %9.1f MB\n", static_cast<double>(port.peakKb) / 1024.0);
+    result = PortResult();
+
+    const std::filesystem::path cli = consoleProgram();
+    const std::string out = (pair.folder / "ported").string();
+    const std::vector<std::string> args = {cli.string(), "--xdf", files.srcXdf, "--src-bin", files.srcBin,
+                                           "--src-lst", files.srcLst, "--dst-bin", files.dstBin,
+                                           "--dst-lst", files.dstLst, "--out-xdf", out + ".xdf",
+                                           "--out-report", out + ".csv", "--threads", "1"};
+    std::vector<double> seconds;
+    long peakKb = -1;
+    for (uint32_t run = 0; run < processRuns; ++run) {
+        const ProcessFigures figures = timeProcess(args);
+        if (figures.seconds < 0) {
+            std::printf("console program (%s): could not be run\n", cli.string().c_str());
+            return;
+        }
+        seconds.push_back(figures.seconds);
+        peakKb = std::max(peakKb, figures.peakKb);
+    }
+    std::printf("console program, one worker, %u fresh processes: median %.3f s (%.3f to %.3f), peak %.1f MB\n",
+                processRuns, median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), static_cast<double>(peakKb) / 1024.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +359,8 @@ int main(int argc, char** argv) {
     uint32_t threads = 0;
     bool withReference = true;
     bool scaling = false;
+    bool realSizeOnly = false;
+    uint32_t processRuns = 5;
     double factor = 1.0;
     std::string kept;
     for (int i = 1; i < argc; ++i) {
@@ -277,13 +375,22 @@ int main(int argc, char** argv) {
             withReference = false;
         } else if (arg == "--scaling") {
             scaling = true;
+        } else if (arg == "--real-size") {
+            realSizeOnly = true;
+        } else if (arg == "--runs" && i + 1 < argc) {
+            processRuns = std::max<uint32_t>(1, static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10)));
         } else {
             std::cerr << "Usage: " << argv[0]
-                      << " [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]\n";
+                      << " [--threads N] [--no-reference] [--scaling] [--scale F] [--keep DIR]\n"
+                      << "       " << argv[0] << " --real-size [--runs N]\n";
             return 1;
         }
     }
     try {
+        if (realSizeOnly) {
+            benchRealSizePair(processRuns);
+            return 0;
+        }
         {
             PairFolder pair;
             pair.folder = kept.empty() ? freshFolder() : std::filesystem::path(kept);
@@ -312,18 +419,8 @@ int main(int argc, char** argv) {
             std::printf("the same port again in this process: %.3f s, listing stage %.3f s (ratio %.1f)\n",
                         second.seconds, again.parseSeconds, again.parseSeconds / warmFloor);
         }
-        {
-            PairFolder pair;
-            pair.folder = freshFolder();
-            std::printf("\n");
-            generate(scenario::realSizeConfig(), pair);
-            const PortInputs inputs = scenario::portInputs(scenario::scenarioFiles(pair.folder.string()), 1);
-            PortResult result;
-            const PortFigures port = timePort(inputs, false, &result);
-            std::printf("real-size pair (%zu and %zu instruction lines), one worker: runPort %.3f s, peak %.1f MB\n",
-                        result.srcListing.lines.size(), result.dstListing.lines.size(), port.seconds,
-                        static_cast<double>(port.peakKb) / 1024.0);
-        }
+        std::printf("\n");
+        benchRealSizePair(processRuns);
         if (scaling) {
             std::printf("\nscaling (threads %u; pass 1 also yields the reverse pass; a pair is examined when it "
                         "passes the shared-pattern and length filters, compared when its LCS is computed)\n",

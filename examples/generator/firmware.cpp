@@ -240,6 +240,10 @@ Layout layoutFirmware(const Firmware& firmware) {
         addresses.reserve(routine.ops.size());
         for (const Op& op : routine.ops) {
             addresses.push_back(address);
+            if (op.mark >= 0) {
+                growTo(layout.markedOps, static_cast<size_t>(op.mark));
+                layout.markedOps[static_cast<size_t>(op.mark)] = address;
+            }
             address += opSize(op);
         }
         layout.opAddresses.push_back(std::move(addresses));
@@ -254,14 +258,21 @@ Layout layoutFirmware(const Firmware& firmware) {
         growTo(layout.blockStart, id);
         growTo(layout.blockPrefix, id);
         growTo(layout.blockLabelSpan, id);
+        if (layout.blockLabelled.size() <= id) layout.blockLabelled.resize(id + 1, false);
         layout.blockStart[id] = address;
+        layout.blockLabelled[id] = block.labelled || &block == &firmware.data.front();
         layout.blockPrefix[id] = block.prefix;
         address += static_cast<uint32_t>(block.bytes.size());
     }
     layout.dataEnd = address;
-    for (size_t i = 0; i + 1 < firmware.data.size(); ++i) {
+    // Span of each label: to the next block that starts one.
+    size_t labelOwner = 0;
+    for (size_t i = 1; i < firmware.data.size(); ++i) {
         const size_t id = static_cast<size_t>(firmware.data[i].id);
-        layout.blockLabelSpan[id] = layout.blockStart[static_cast<size_t>(firmware.data[i + 1].id)] - layout.blockStart[id];
+        if (!layout.blockLabelled[id]) continue;
+        const size_t owner = static_cast<size_t>(firmware.data[labelOwner].id);
+        layout.blockLabelSpan[owner] = layout.blockStart[id] - layout.blockStart[owner];
+        labelOwner = i;
     }
     layout.imageSize = std::max(firmware.imageSize, layout.dataEnd);
     return layout;
@@ -323,8 +334,10 @@ std::string renderListing(const Firmware& firmware, const Layout& layout) {
     }
     for (const DataBlock& block : firmware.data) {
         const uint32_t start = layout.blockStart[static_cast<size_t>(block.id)];
-        line("");
-        line("   " + block.prefix + "_" + address5(start) + ":");
+        if (layout.blockLabelled[static_cast<size_t>(block.id)]) {
+            line("");
+            line("   " + block.prefix + "_" + address5(start) + ":");
+        }
         const size_t step = std::max<uint32_t>(block.lineBytes, 1);
         for (size_t from = 0; from < block.bytes.size(); from += step) {
             const size_t count = std::min(step, block.bytes.size() - from);

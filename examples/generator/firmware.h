@@ -33,6 +33,7 @@ struct Op {
     int32_t block = -1;     // DataRef: block id
     uint32_t offset = 0;    // DataRef: byte offset into the block
     int32_t target = -1;    // Call: routine id; Jump: op index in the routine
+    int32_t mark = -1;      // Plain ldw: number of the definition constant that is its immediate
 };
 
 struct Routine {
@@ -50,6 +51,7 @@ struct DataBlock {
     uint32_t elementBytes = 1;      // 1 or 2: how the values column reads them
     std::vector<uint8_t> bytes;
     uint32_t gapBefore = 0;
+    bool labelled = true;           // false: its lines continue the label above (the first block always has one)
 };
 
 struct Firmware {
@@ -70,11 +72,13 @@ struct Layout {
     std::vector<std::string> routinePrefix;          // by routine id
     std::vector<uint32_t> blockStart;                // by block id (0 when absent)
     std::vector<std::string> blockPrefix;            // by block id
-    std::vector<uint32_t> blockLabelSpan;            // by block id: distance to the next label (0 for the last)
+    std::vector<uint32_t> blockLabelSpan;            // by block id: distance to the next label (0: last, or no label)
+    std::vector<bool> blockLabelled;                 // by block id: a label starts at the block
     uint32_t codeEnd = 0;
     uint32_t dataStart = 0;
     uint32_t dataEnd = 0;
     uint32_t imageSize = 0;                          // at least Firmware::imageSize, grown to fit
+    std::vector<uint32_t> markedOps;                 // by mark: the instruction's address (0 when absent)
 };
 
 uint32_t opSize(const Op& op);

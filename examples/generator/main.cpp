@@ -1,5 +1,5 @@
 // Writes a generated port scenario into a folder: the committed sample by
-// default, or a small test pair or the benchmark pair.
+// default, or a small test pair, the benchmark pair or the real-size pair.
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +14,7 @@ int usage(const char* program) {
     std::cerr << "Usage: " << program << " [--sample | --small SEED | --bench | --real-size | --scale FACTOR] [--seed SEED] FOLDER\n"
               << "Writes src.xdf, src.bin, src.lst, dst.bin, dst.lst and truth.txt into FOLDER (which must exist).\n"
               << "--sample (the default) is the pair committed in examples/sample.\n"
+              << "--real-size is a pair shaped like the port of two real 256 KB images (bench/README.md).\n"
               << "--scale FACTOR is the benchmark pair with its counts multiplied by FACTOR (0.01 to 16).\n";
     return 1;
 }

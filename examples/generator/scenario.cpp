@@ -76,6 +76,17 @@ std::vector<TruthEntry> computeTruth(const SourceModel& source, const Layout& sr
         AddressFacts& f = pair.second;
         TruthEntry& entry = f.entry;
         entry.source = pair.first;
+        if (f.block == kCodeBlock) {
+            // The same instruction in the destination, unless the edits took it out.
+            const size_t mark = f.offset;
+            char what[32];
+            std::snprintf(what, sizeof what, "code_%05x+1", pair.first - 1);
+            entry.what = what;
+            entry.dropped = mark >= dstLayout.markedOps.size() || dstLayout.markedOps[mark] == 0;
+            entry.destination = entry.dropped ? 0 : dstLayout.markedOps[mark] + 1;
+            truth.push_back(entry);
+            continue;
+        }
         if (f.block < 0) {
             // Nothing of it exists in either image: the right answer is no answer.
             entry.what = "beyond-image";
@@ -87,7 +98,7 @@ std::vector<TruthEntry> computeTruth(const SourceModel& source, const Layout& sr
         entry.what = blockName(srcLayout, f.block, f.offset);
         entry.dropped = dst.blockDropped[block];
         entry.destination = entry.dropped ? 0 : dstLayout.blockStart[block] + f.offset;
-        if (!entry.dropped && !dst.blockChanged[block] && f.offset == 0) {
+        if (!entry.dropped && !dst.blockChanged[block] && f.offset == 0 && dstLayout.blockLabelled[block]) {
             bool anyBracket = false;
             bool allClean = true;
             const auto found = refs.find(pair.first);
@@ -190,22 +201,42 @@ ScenarioConfig benchConfig() {
     return config;
 }
 
+// Calibrated against a measured port of two real images: the same counts, about
+// the same share of each grade, and about the same cost of each step.
 ScenarioConfig realSizeConfig() {
     ScenarioConfig config = benchConfig();
     config.seed = 11;
     config.name = "real-size";
     config.imageSize = 0x40000;
-    config.routineCount = 700;
-    config.minRoutineLength = 5;
-    config.maxRoutineLength = 80;
-    config.twinRoutineCount = 10;
+    config.routineCount = 615;
+    config.memoryOpPercent = 50;
+    config.minRoutineLength = 3;
+    config.maxRoutineLength = 72;
+    config.longRoutineCount = 12;
+    config.longRoutineMin = 150;
+    config.longRoutineMax = 1400;
+    config.longRoutineRefPercent = 11;  // the reference transfer's share of the port
+    config.repeatRefPercent = 45;
+    config.twinRoutineCount = 12;
     config.mapCount = 60;
-    config.curveCount = 50;
-    config.constantCount = 150;
-    config.functionCount = 25;
-    config.extraBlockCount = 150;
-    config.addedRoutines = 14;
-    config.removedRoutines = 5;
+    config.curveCount = 65;
+    config.constantCount = 60;
+    config.constantAreaCount = 26;
+    config.unreachedAreaCount = 3;
+    config.constantAreaMin = 8;
+    config.constantAreaMax = 36;
+    config.constantAreaRefPercent = 45;  // the others are left to interpolation
+    config.functionCount = 45;
+    config.extraBlockCount = 60;
+    config.axisBracketPercent = 30;
+    config.axisImmediatePercent = 10;
+    config.orphanTables = 8;
+    config.orphanConstants = 21;
+    config.codeConstants = 6;
+    config.oneLabelPerTable = true;
+    config.richDefinition = true;
+    config.addedRoutines = 30;
+    config.removedRoutines = 20;
     config.addedBlocks = 10;
     config.movedBlocks = 15;
     config.changedTables = 10;

@@ -52,9 +52,10 @@ size_t insertPosition(SplitMix64& rng, const Routine& routine) {
     return randomBetween(rng, 1, static_cast<uint32_t>(routine.ops.size() - 1));
 }
 
-void insertPlainOps(SplitMix64& rng, Routine& routine) {
+void insertPlainOps(SplitMix64& rng, Routine& routine, uint32_t memoryPercent) {
     const uint32_t count = randomBetween(rng, 1, 3);
-    for (uint32_t i = 0; i < count; ++i) insertOp(routine, insertPosition(rng, routine), randomPlainOp(rng));
+    for (uint32_t i = 0; i < count; ++i)
+        insertOp(routine, insertPosition(rng, routine), randomPlainOp(rng, memoryPercent));
 }
 
 bool removePlainOps(SplitMix64& rng, Routine& routine) {
@@ -136,14 +137,14 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
         const uint32_t roll = randomBelow(rng, 100);
         bool edited = false;
         if (roll < 45) {
-            insertPlainOps(rng, routine);
+            insertPlainOps(rng, routine, config.memoryOpPercent);
             edited = true;
         } else if (roll < 70) {
             edited = removePlainOps(rng, routine);
         } else if (roll < 85) {
             edited = tweakValues(rng, routine);
         } else {
-            insertPlainOps(rng, routine);
+            insertPlainOps(rng, routine, config.memoryOpPercent);
             removePlainOps(rng, routine);
             edited = true;
         }
@@ -177,7 +178,7 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
         const int32_t id = nextRoutineId++;
         dst.routineFate.push_back(RoutineFate::Added);
         Routine routine = randomRoutine(rng, id, randomBetween(rng, config.minRoutineLength, config.maxRoutineLength / 2 + 5),
-                                        survivors);
+                                        survivors, config.memoryOpPercent);
         const uint32_t reads = firmware.data.empty() ? 0 : randomBelow(rng, 3);
         for (uint32_t r = 0; r < reads; ++r) {
             const DataBlock& block = firmware.data[randomBelow(rng, static_cast<uint32_t>(firmware.data.size()))];
@@ -210,6 +211,7 @@ Destination buildDestination(const SourceModel& source, const ScenarioConfig& co
         DataBlock block = firmware.data[from];
         firmware.data.erase(firmware.data.begin() + static_cast<std::ptrdiff_t>(from));
         block.gapBefore = randomBelow(rng, 16);
+        block.labelled = true;  // a table part moved away from its table is labelled on its own
         const size_t to = randomBelow(rng, static_cast<uint32_t>(firmware.data.size() + 1));
         firmware.data.insert(firmware.data.begin() + static_cast<std::ptrdiff_t>(to), block);
     }

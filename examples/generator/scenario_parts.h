@@ -10,10 +10,13 @@
 
 namespace scenario {
 
+// An entry whose value is the immediate operand of an instruction: its offset is the mark.
+constexpr int32_t kCodeBlock = -2;
+
 // One address entry of a definition item, by data block and offset.
 struct EntryPlan {
     std::string axis;        // empty for data written directly under the item
-    int32_t block = -1;      // -1: an address beyond the image, past offset
+    int32_t block = -1;      // -1: an address beyond the image, past offset; kCodeBlock: in code
     uint32_t offset = 0;
     int32_t bits = 8;
     int32_t rows = 1;
@@ -40,6 +43,7 @@ struct SourceModel {
     Firmware firmware;
     std::string name;
     std::string defTitle;
+    bool richDefinition = false;          // the items carry the elements the port does not read
     std::vector<std::string> categories;  // XML text of the category names
     std::vector<ItemPlan> items;          // in the order they were made
     std::vector<size_t> documentOrder;    // the items' order in the definition file
@@ -59,10 +63,13 @@ struct Destination {
 };
 
 // Random instruction pieces, shared by the source program and the edits.
-Op randomPlainOp(SplitMix64& rng);
+// memoryPercent: the share of them that are forced to be memory accesses (0: none
+// forced, and no random number drawn for it).
+Op randomPlainOp(SplitMix64& rng, uint32_t memoryPercent);
 uint8_t randomRegister(SplitMix64& rng);
 uint16_t randomRamAddress(SplitMix64& rng);
-Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::vector<int32_t>& callees);
+Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::vector<int32_t>& callees,
+                      uint32_t memoryPercent);
 DataBlock randomExtraBlock(SplitMix64& rng, int32_t id);
 
 SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng);

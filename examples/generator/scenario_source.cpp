@@ -35,7 +35,23 @@ const char* const kFunctionTitles[] = {
     "TPS scaling",             "Oil temperature sensor",       "Battery voltage scaling",
 };
 const char* const kOrphanTitles[] = {"Secondary injector map (twin-turbo variant)", "Flex-fuel blend table"};
+const char* const kCodeConstantTitles[] = {"Hard rev limit (in code)", "Idle target override", "Fan test rpm",
+                                           "Launch limit (in code)"};
+const char* const kOrphanConstantTitles[] = {"Second fuel pump delay (twin-pump variant)", "Flex-fuel sensor offset",
+                                             "Water injection enable rpm"};
+// Endings of titles in the richer definitions: units, entities and Latin-1 bytes.
+const char* const kTitleTails[] = {"",        " (rpm)",          " [\xb5s]",       " (&#176;C)", " - bank 1 &amp; 2",
+                                   " (kPa)",  " (\xb0" "C)",     " (A/F &lt; 14.7)", "",          " [ms]",
+                                   " (%)",    " (r\xe9gime)",    " &quot;cold&quot;", " (g/s)"};
+constexpr size_t kTitleTailCount = sizeof kTitleTails / sizeof kTitleTails[0];
 const char* const kCategories[] = {"Fuel", "Spark &amp; Timing", "Idle", "Boost", "Sensors", "Limits"};
+// Tuners' own definitions sort their items much more finely.
+const char* const kRichCategories[] = {
+    "Fuel", "Spark &amp; Timing", "Idle", "Boost", "Sensors", "Limits", "Fuel - Cranking", "Fuel - Warm-up",
+    "Fuel - Transient", "Fuel - Closed loop", "Spark - Knock", "Spark - Base", "Idle - Airflow", "Idle - Speed",
+    "Boost - Wastegate", "Sensors - Scaling", "Sensors - Filters", "Limits - Rev &amp; Speed", "Cooling fans",
+    "EGR", "Evap purge", "Transmission", "Torque model", "Diagnostics (OBD)", "Misc. \xe9tudes", "Scalars",
+    "Switches &amp; flags", "Unknown / to check"};
 
 template <size_t N>
 std::string pickTitle(const char* const (&titles)[N], uint32_t index) {
@@ -90,9 +106,12 @@ uint32_t lineBytesFor(uint32_t elementsPerRow, uint32_t elementBytes) {
     return perLine * elementBytes;
 }
 
+enum AreaKind : uint8_t { kNoArea = 0, kReachedArea = 1, kUnreachedArea = 2 };
+
 struct SourceBuilder {
     SourceModel& model;
     SplitMix64& rng;
+    const ScenarioConfig& config;
     std::vector<DataBlock> blocks;            // by block id
     std::vector<std::vector<int32_t>> groups;  // blocks that stay together in the data region
     std::vector<int32_t> tableLookups;        // routine ids of the table lookups
@@ -100,6 +119,10 @@ struct SourceBuilder {
     std::vector<int32_t> subIds;              // Sub routines that may hold references
     std::vector<Routine> routines;            // by routine id
     std::vector<bool> surface;                // by block id: the cells of a map or curve
+    std::vector<uint8_t> areaKind;            // by block id: AreaKind
+    std::vector<int32_t> longIds;             // the long Sub routines
+    std::vector<std::vector<int32_t>> leadingGroups;  // laid out first, in this order
+    uint32_t constantTitles = 0;              // constant titles used by the areas so far
 
     int32_t addBlock(const std::string& prefix, const std::string& directive, uint32_t lineBytes,
                      uint32_t elementBytes, std::vector<uint8_t> bytes, int32_t owner) {
@@ -112,6 +135,7 @@ struct SourceBuilder {
         block.bytes = std::move(bytes);
         blocks.push_back(block);
         surface.push_back(false);
+        areaKind.push_back(kNoArea);
         model.itemOfBlock.push_back(owner);
         return block.id;
     }
@@ -128,9 +152,11 @@ struct SourceBuilder {
         item.tag = tag;
         item.uniqueId = uniqueId();
         item.title = title;
-        item.categories.push_back(1 + randomBelow(rng, 6));
+        if (config.richDefinition) item.title += kTitleTails[model.items.size() % kTitleTailCount];
+        const uint32_t categoryCount = static_cast<uint32_t>(model.categories.size());
+        item.categories.push_back(1 + randomBelow(rng, categoryCount));
         if (randomPercent(rng, 20)) {
-            const uint32_t second = 1 + randomBelow(rng, 6);
+            const uint32_t second = 1 + randomBelow(rng, categoryCount);
             if (second != item.categories[0]) item.categories.push_back(second);
         }
         item.withFlag = randomPercent(rng, 10);
@@ -173,6 +199,7 @@ struct SourceBuilder {
             surface[static_cast<size_t>(zBlock)] = true;
             group.push_back(yBlock);
             group.push_back(zBlock);
+            underFirstLabel(group);
             groups.push_back(group);
             const std::string dataAxis = randomPercent(rng, 60) ? "z" : "";
             item.entries.push_back({dataAxis, zBlock, 0, static_cast<int32_t>(cellBytes * 8), static_cast<int32_t>(rows),
@@ -199,6 +226,7 @@ struct SourceBuilder {
             const int32_t zBlock = addBlock("Table", cellBytes == 2 ? "word" : "table", lineBytesFor(cols, cellBytes),
                                             cellBytes, surfaceBytes(rng, 1, cols, cellBytes), owner);
             surface[static_cast<size_t>(zBlock)] = true;
+            underFirstLabel({xBlock, zBlock});
             groups.push_back({xBlock, zBlock});
             const std::string dataAxis = randomPercent(rng, 50) ? "z" : "";
             if (dataAxis.empty())
@@ -226,6 +254,37 @@ struct SourceBuilder {
             groups.push_back({block});
             for (uint32_t i = 0; i < inBlock; ++i, ++made) {
                 ItemPlan item = newItem("XDFCONSTANT", pickTitle(kConstantTitles, made));
+                item.entries.push_back({"", block, i * elementBytes, static_cast<int32_t>(elementBytes * 8), 1, 1});
+                item.units = elementBytes == 2 ? "rpm" : "";
+                item.equation = elementBytes == 2 ? "X*0.25" : "X";
+                model.items.push_back(item);
+            }
+        }
+        constantTitles = made;
+    }
+
+    void underFirstLabel(const std::vector<int32_t>& group) {
+        if (!config.oneLabelPerTable) return;
+        for (size_t i = 1; i < group.size(); ++i) blocks[static_cast<size_t>(group[i])].labelled = false;
+    }
+
+    // Runs of constants under one label, one value per line.
+    void addConstantAreas(uint32_t count, AreaKind kind) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t inArea = randomBetween(rng, config.constantAreaMin, config.constantAreaMax);
+            // Word values mostly occur once in a listing; the unreached areas hold bytes,
+            // whose lines repeat, so that no rescue finds them by their text alone.
+            const uint32_t elementBytes = kind == kReachedArea && randomPercent(rng, 55) ? 2 : 1;
+            std::vector<uint8_t> bytes;
+            for (uint32_t i = 0; i < inArea; ++i)
+                pushValue(bytes, elementBytes == 2 ? randomBetween(rng, 300, 9000) : randomBetween(rng, 5, 250),
+                          elementBytes);
+            const int32_t block =
+                addBlock("Table", elementBytes == 2 ? "word" : "byte", elementBytes, elementBytes, bytes, -2);
+            areaKind[static_cast<size_t>(block)] = kind;
+            (kind == kUnreachedArea ? leadingGroups : groups).push_back({block});
+            for (uint32_t i = 0; i < inArea; ++i) {
+                ItemPlan item = newItem("XDFCONSTANT", pickTitle(kConstantTitles, constantTitles++));
                 item.entries.push_back({"", block, i * elementBytes, static_cast<int32_t>(elementBytes * 8), 1, 1});
                 item.units = elementBytes == 2 ? "rpm" : "";
                 item.equation = elementBytes == 2 ? "X*0.25" : "X";
@@ -285,6 +344,40 @@ struct SourceBuilder {
         }
     }
 
+    // Constants that the code holds as immediates: tuners define them at the instruction.
+    void addCodeConstantItems(uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) {
+            ItemPlan item = newItem("XDFCONSTANT", pickTitle(kCodeConstantTitles, k));
+            item.entries.push_back({"", kCodeBlock, k, 16, 1, 1});
+            item.units = "rpm";
+            item.equation = "X";
+            model.items.push_back(item);
+        }
+    }
+
+    void addCodeConstantOps(uint32_t count) {
+        for (uint32_t k = 0; k < count && !subIds.empty(); ++k) {
+            Routine& routine =
+                routines[static_cast<size_t>(subIds[randomBelow(rng, static_cast<uint32_t>(subIds.size()))])];
+            Op op;
+            op.shape = 1;  // ldw Rxx,immediate
+            op.reg = randomRegister(rng);
+            op.value = static_cast<uint16_t>(randomBetween(rng, 600, 7000));
+            op.mark = static_cast<int32_t>(k);
+            insertOp(routine, randomBetween(rng, 1, static_cast<uint32_t>(routine.ops.size() - 1)), op);
+        }
+    }
+
+    void addOrphanConstants(uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) {
+            ItemPlan item = newItem("XDFCONSTANT", pickTitle(kOrphanConstantTitles, k));
+            const int32_t bits = k % 3 == 0 ? 16 : 8;
+            item.entries.push_back({"", -1, 0x100 + 2 * k, bits, 1, 1});
+            item.equation = "X";
+            model.items.push_back(item);
+        }
+    }
+
     Routine lookupRoutine(int32_t id, uint32_t variant) {
         Routine routine;
         routine.id = id;
@@ -320,7 +413,19 @@ struct SourceBuilder {
 
     void addAccess(int32_t block, uint32_t offset, RefForm form, int32_t lookup) {
         if (subIds.empty()) return;
-        Routine& routine = routines[static_cast<size_t>(subIds[randomBelow(rng, static_cast<uint32_t>(subIds.size()))])];
+        // A symbol names a label: data without a label of its own is read by its address.
+        if (form == RefForm::Symbol && !blocks[static_cast<size_t>(block)].labelled) form = RefForm::Bracket;
+        placeAccess(block, offset, form, lookup);
+        if (config.repeatRefPercent == 0) return;
+        for (uint32_t more = 0; more < 3 && randomPercent(rng, config.repeatRefPercent); ++more)
+            placeAccess(block, offset, form, lookup);
+    }
+
+    void placeAccess(int32_t block, uint32_t offset, RefForm form, int32_t lookup) {
+        const bool inLong = !longIds.empty() && config.longRoutineRefPercent > 0 &&
+                            randomPercent(rng, config.longRoutineRefPercent);
+        const std::vector<int32_t>& pool = inLong ? longIds : subIds;
+        Routine& routine = routines[static_cast<size_t>(pool[randomBelow(rng, static_cast<uint32_t>(pool.size()))])];
         const size_t position = randomBelow(rng, static_cast<uint32_t>(routine.ops.size()));
         Op op;
         op.kind = OpKind::DataRef;
@@ -357,6 +462,14 @@ struct SourceBuilder {
                 else if (roll < 85) addAccess(block32, 0, RefForm::Immediate, pickLookup(functionLookups));
                 continue;
             }
+            if (areaKind[id] != kNoArea) {
+                // Read through its base: code names the first constant and only some others.
+                if (areaKind[id] == kUnreachedArea) continue;
+                for (uint32_t offset = 0; offset < block.bytes.size(); offset += block.elementBytes)
+                    if (offset == 0 || randomPercent(rng, config.constantAreaRefPercent))
+                        addAccess(block32, offset, RefForm::Bracket, -1);
+                continue;
+            }
             if (block.directive == "byte" || block.directive == "word") {
                 if (block.lineBytes == block.elementBytes && (owner >= 0 || owner == -2)) {
                     // Scalars: each constant is read on its own.
@@ -384,9 +497,9 @@ struct SourceBuilder {
                     else if (form < 80) addAccess(block32, 0, RefForm::Symbol, pickLookup(tableLookups));
                     else addAccess(block32, 0, RefForm::Immediate, pickLookup(tableLookups));
                 }
-            } else if (roll < 55) {
+            } else if (roll < config.axisBracketPercent) {
                 addAccess(block32, 0, RefForm::Bracket, -1);
-            } else if (roll < 65) {
+            } else if (roll < config.axisBracketPercent + config.axisImmediatePercent) {
                 addAccess(block32, 0, RefForm::Immediate, -1);
             }
         }
@@ -426,6 +539,8 @@ struct SourceBuilder {
                 if (!same.empty()) {
                     op.block = same[randomBelow(rng, static_cast<uint32_t>(same.size()))];
                     op.offset = 0;
+                    if (op.form == RefForm::Symbol && !blocks[static_cast<size_t>(op.block)].labelled)
+                        op.form = RefForm::Bracket;
                 }
             }
         }
@@ -437,18 +552,26 @@ struct SourceBuilder {
 
 SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
     SourceModel model;
-    SourceBuilder builder{model, rng, {}, {}, {}, {}, {}, {}, {}};
+    SourceBuilder builder{model, rng, config, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     model.name = config.name;
+    model.richDefinition = config.richDefinition;
     model.defTitle = "Stock strategy " + config.name + " &amp; base calibration";
-    for (const char* category : kCategories) model.categories.push_back(category);
+    if (config.richDefinition)
+        for (const char* category : kRichCategories) model.categories.push_back(category);
+    else
+        for (const char* category : kCategories) model.categories.push_back(category);
 
     // Data and the definition first: the program is then written to read it.
     builder.addMaps(config.mapCount);
     builder.addCurves(config.curveCount);
     builder.addConstants(config.constantCount);
+    builder.addConstantAreas(config.constantAreaCount, kReachedArea);
+    builder.addConstantAreas(config.unreachedAreaCount, kUnreachedArea);
     builder.addFunctions(config.functionCount);
     builder.addExtras(config.extraBlockCount);
     builder.addOrphans(config.orphanTables);
+    builder.addOrphanConstants(config.orphanConstants);
+    builder.addCodeConstantItems(config.codeConstants);
     for (size_t i = 0; i < model.items.size(); ++i) model.documentOrder.push_back(i);
     shuffle(rng, model.documentOrder);
 
@@ -458,14 +581,29 @@ SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
     for (uint32_t i = 0; i < config.routineCount; ++i) callees.push_back(static_cast<int32_t>(i));
     model.nextRoutineId = static_cast<int32_t>(config.routineCount + lookupCount);
     model.routineFlags.assign(static_cast<size_t>(model.nextRoutineId), 0);
+    const uint32_t longStride =
+        config.longRoutineCount ? std::max<uint32_t>(1, config.routineCount / config.longRoutineCount) : 0;
     for (uint32_t i = 0; i < config.routineCount; ++i) {
         const uint32_t span = config.maxRoutineLength > config.minRoutineLength
                                   ? config.maxRoutineLength - config.minRoutineLength
                                   : 0;
         // Many short routines, a few long ones.
-        const uint32_t r = randomBelow(rng, span + 1);
-        const uint32_t length = config.minRoutineLength + (span ? r * r / span : 0);
-        builder.routines.push_back(randomRoutine(rng, static_cast<int32_t>(i), length, callees));
+        uint32_t length = 0;
+        if (longStride && i % longStride == longStride / 2 && builder.longIds.size() < config.longRoutineCount) {
+            const uint32_t longSpan =
+                config.longRoutineMax > config.longRoutineMin ? config.longRoutineMax - config.longRoutineMin : 0;
+            // One draw from each of longRoutineCount equal strata, so that the tail
+            // reaches the top of the range however few long routines there are.
+            const uint32_t stratum = static_cast<uint32_t>(builder.longIds.size());
+            const uint32_t r = (stratum * (longSpan + 1) + randomBelow(rng, longSpan + 1)) / config.longRoutineCount;
+            length = config.longRoutineMin + (longSpan ? r * r / longSpan : 0);
+            builder.longIds.push_back(static_cast<int32_t>(i));
+        } else {
+            const uint32_t r = randomBelow(rng, span + 1);
+            length = config.minRoutineLength + (span ? r * r / span : 0);
+        }
+        builder.routines.push_back(
+            randomRoutine(rng, static_cast<int32_t>(i), length, callees, config.memoryOpPercent));
         builder.subIds.push_back(static_cast<int32_t>(i));
     }
     for (uint32_t v = 0; v < lookupCount; ++v) {
@@ -484,6 +622,7 @@ SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
         if (original.ops.size() >= 10 && model.routineFlags[static_cast<size_t>(original.id)] == 0)
             builder.addTwin(Routine(original));
     }
+    builder.addCodeConstantOps(config.codeConstants);
 
     Firmware& firmware = model.firmware;
     firmware.heading = "Disassembly of " + config.name + " source image";
@@ -515,6 +654,7 @@ SourceModel buildSourceModel(const ScenarioConfig& config, SplitMix64& rng) {
     }
     firmware.dataGap = randomBelow(rng, 0x40);
     shuffle(rng, builder.groups);
+    builder.groups.insert(builder.groups.begin(), builder.leadingGroups.begin(), builder.leadingGroups.end());
     for (const std::vector<int32_t>& group : builder.groups)
         for (size_t i = 0; i < group.size(); ++i) {
             DataBlock block = builder.blocks[static_cast<size_t>(group[i])];
@@ -530,11 +670,17 @@ uint8_t randomRegister(SplitMix64& rng) { return static_cast<uint8_t>(0x18 + 2 *
 // Below the code: RAM and registers, never a calibration or code address.
 uint16_t randomRamAddress(SplitMix64& rng) { return static_cast<uint16_t>(randomBetween(rng, 0x100, 0x1fff)); }
 
-Op randomPlainOp(SplitMix64& rng) {
+Op randomPlainOp(SplitMix64& rng, uint32_t memoryPercent) {
     // Weights roughly as in real code: loads, stores and bit work dominate.
     static const uint8_t kShapes[] = {0, 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 8, 13, 13, 14, 14, 15, 17, 18, 9, 10, 11, 12, 16};
     Op op;
-    op.shape = kShapes[randomBelow(rng, sizeof kShapes)];
+    if (memoryPercent > 0 && randomPercent(rng, memoryPercent)) {
+        // A load or store of a RAM address, or a word loaded with one.
+        const uint32_t pick = randomBelow(rng, 14);
+        op.shape = pick < 5 ? 7 : pick < 11 ? 8 : 1;
+    } else {
+        op.shape = kShapes[randomBelow(rng, sizeof kShapes)];
+    }
     op.reg = randomRegister(rng);
     op.reg2 = randomRegister(rng);
     op.value = (op.shape == 1 || op.shape == 7 || op.shape == 8) ? randomRamAddress(rng)
@@ -542,7 +688,8 @@ Op randomPlainOp(SplitMix64& rng) {
     return op;
 }
 
-Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::vector<int32_t>& callees) {
+Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::vector<int32_t>& callees,
+                      uint32_t memoryPercent) {
     Routine routine;
     routine.id = id;
     const bool saves = randomPercent(rng, 30);
@@ -554,7 +701,7 @@ Routine randomRoutine(SplitMix64& rng, int32_t id, uint32_t length, const std::v
     const size_t body = std::max<uint32_t>(length, 3) - 1;
     while (routine.ops.size() < body) {
         const uint32_t roll = randomBelow(rng, 100);
-        Op op = randomPlainOp(rng);
+        Op op = randomPlainOp(rng, memoryPercent);
         if (roll >= 68 && roll < 82) {
             op.kind = OpKind::Jump;
             op.shape = static_cast<uint8_t>(randomBelow(rng, 9));

@@ -1,7 +1,8 @@
 // Ports give byte for byte what the plain algorithms gave before the matching and
 // the parser were made fast: the ported definition, the report and the log (step
 // times aside), at 1, 2 and 8 workers. The digests were taken from ports made
-// with the plain algorithms.
+// with the plain algorithms; that of the pair shaped like a real port, from the
+// engine before its reference transfer was made fast.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -34,6 +35,7 @@ std::vector<DigestCase> digestCases() {
         {"benchTenth", scenario::scaledBenchConfig(0.1), "1ea144cf6c364f46 d17fe69e1398fadc dde561579c1d60e5", false},
         {"benchQuarter", scenario::scaledBenchConfig(0.25), "3ab460170b6fe23e e2d296050c754acc e5fe2b3264dbddae", true},
         {"bench", scenario::benchConfig(), "95f684a511b44bd1 fbf4d5eeeb680046 12d8d4a36ea79d46", true},
+        {"realSize", scenario::realSizeConfig(), "f1ee987c1af8dfdf bbe85371778335af f7abaedbbb627e90", false},
     };
 }
 

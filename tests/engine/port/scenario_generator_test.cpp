@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/listing.h"
+#include "listing/listing_queries.h"
 #include "scenario.h"
 #include "test_support.h"
 
@@ -41,10 +42,13 @@ TEST(ScenarioGenerator, SameSeedSameScenarioOtherSeedOtherScenario) {
 }
 
 // Every instruction line's byte field holds the image bytes at its address,
-// in both images, and the listing parses as the kinds of line it was made of.
-TEST(ScenarioGenerator, ListingsShowTheImageBytes) {
+// in both images, and the listing parses as the kinds of line it was made of;
+// also where tables share one label and constants sit in code.
+class ScenarioListings : public ::testing::TestWithParam<scenario::ScenarioConfig> {};
+
+TEST_P(ScenarioListings, ListingsShowTheImageBytes) {
     TempDir dir;
-    const scenario::Scenario made = scenario::makeScenario(scenario::smallConfig(11));
+    const scenario::Scenario made = scenario::makeScenario(GetParam());
     scenario::writeScenarioFiles(made, dir.path.string());
     const scenario::ScenarioFiles files = scenario::scenarioFiles(dir.path.string());
     const std::pair<std::string, const std::vector<uint8_t>*> sides[] = {{files.srcLst, &made.srcBin},
@@ -74,6 +78,45 @@ TEST(ScenarioGenerator, ListingsShowTheImageBytes) {
             end = line.address + static_cast<uint32_t>(line.byteCount);
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ScenarioListings,
+                         ::testing::Values(scenario::smallConfig(11), scenario::realSizeConfig()),
+                         [](const ::testing::TestParamInfo<scenario::ScenarioConfig>& info) {
+                             return info.param.name == "real-size" ? std::string("realSize") : std::string("small11");
+                         });
+
+// The truth of the real-size pair: what is unambiguous starts a destination
+// label, and a constant held in code is the immediate of the same instruction
+// in both images.
+TEST(ScenarioGenerator, RealSizeTruthPointsAtLabelsAndInstructions) {
+    TempDir dir;
+    const scenario::Scenario made = scenario::makeScenario(scenario::realSizeConfig());
+    scenario::writeScenarioFiles(made, dir.path.string());
+    const scenario::ScenarioFiles files = scenario::scenarioFiles(dir.path.string());
+    const Listing src = parseListing(files.srcLst);
+    const Listing dst = parseListing(files.dstLst);
+    size_t unambiguous = 0;
+    size_t inCode = 0;
+    for (const scenario::TruthEntry& entry : made.truth) {
+        if (entry.unambiguous) {
+            ++unambiguous;
+            EXPECT_TRUE(dst.labels.count(entry.destination)) << entry.what;
+        }
+        if (entry.what.rfind("code_", 0) != 0) continue;
+        ++inCode;
+        const ListingLine* from = lineAt(src, entry.source - 1);
+        ASSERT_NE(from, nullptr) << entry.what;
+        EXPECT_EQ(from->mnemonic, "ldw") << entry.what;
+        if (entry.dropped) continue;
+        const ListingLine* to = lineAt(dst, entry.destination - 1);
+        ASSERT_NE(to, nullptr) << entry.what;
+        EXPECT_EQ(to->operands, from->operands) << entry.what;
+        EXPECT_EQ(made.dstBin.at(entry.destination), made.srcBin.at(entry.source)) << entry.what;
+        EXPECT_EQ(made.dstBin.at(entry.destination + 1), made.srcBin.at(entry.source + 1)) << entry.what;
+    }
+    EXPECT_GT(unambiguous, 0u);
+    EXPECT_EQ(inCode, scenario::realSizeConfig().codeConstants);
 }
 
 TEST(ScenarioGenerator, TruthTextRoundTrips) {
