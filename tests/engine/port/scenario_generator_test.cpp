@@ -107,11 +107,11 @@ TEST(ScenarioGenerator, RealSizeTruthPointsAtLabelsAndInstructions) {
         ++inCode;
         const ListingLine* from = lineAt(src, entry.source - 1);
         ASSERT_NE(from, nullptr) << entry.what;
-        EXPECT_EQ(from->mnemonic, "ldw") << entry.what;
+        EXPECT_EQ(lineMnemonic(src, *from), "ldw") << entry.what;
         if (entry.dropped) continue;
         const ListingLine* to = lineAt(dst, entry.destination - 1);
         ASSERT_NE(to, nullptr) << entry.what;
-        EXPECT_EQ(to->operands, from->operands) << entry.what;
+        EXPECT_EQ(lineOperands(dst, *to), lineOperands(src, *from)) << entry.what;
         EXPECT_EQ(made.dstBin.at(entry.destination), made.srcBin.at(entry.source)) << entry.what;
         EXPECT_EQ(made.dstBin.at(entry.destination + 1), made.srcBin.at(entry.source + 1)) << entry.what;
     }
