@@ -15,12 +15,7 @@ double contextSimilarity(const std::vector<ContextLine>& a, const std::vector<Co
 // before the address, up to min(count, 4) of those.
 double codeShapeSimilarity(const Listing& srcListing, uint32_t srcAddress, const Listing& dstListing,
                            uint32_t dstAddress, int32_t count);
-// The context lines that codeShapeSimilarity compares, read once for many comparisons:
-// up to count lines from the address on, and up to min(count, 4) before it.
-struct ShapeLines {
-    std::vector<ContextLine> after;
-    std::vector<ContextLine> before;
-};
+// The context lines that codeShapeSimilarity compares, read once for many comparisons.
 ShapeLines shapeLines(const Listing& listing, uint32_t address, int32_t count);
 // codeShapeSimilarity of the two addresses whose lines these are.
 double shapeSimilarity(const ShapeLines& src, const ShapeLines& dst);

@@ -96,7 +96,7 @@ void runFallbackPass(PortResult& result, const FallbackInputs& inputs, FallbackC
         }
         std::vector<Candidate> wide = wideContentSearch(result.srcListing, result.dstListing, address, expected,
                                                         inputs.dstDataLabels, result.srcBin, result.dstBin, kind,
-                                                        kMaxWide);
+                                                        kMaxWide, inputs.dataLabelLines);
         if (!wide.empty()) {
             replaceWith(record, std::move(wide));
             record.confidence = 6;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evidence/interpolation_candidates.h"
+#include "listing/listing_queries.h"
 #include "model/records.h"
 
 // Counters of the fallback summary line.
@@ -26,6 +27,8 @@ struct FallbackInputs {
     const std::vector<uint32_t>& dstDataLabels;
     const std::unordered_map<uint32_t, int32_t>& expectedSize;
     const std::unordered_map<uint32_t, std::string>& tagOf;
+    // Shape lines of every entry of dstDataLabels, in order; read again when absent.
+    const std::vector<ShapeLines>* dataLabelLines = nullptr;
 };
 
 // (source, destination) of every high record, ascending by source.

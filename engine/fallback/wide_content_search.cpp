@@ -23,9 +23,12 @@ struct ScoredLabel {
 std::vector<Candidate> wideContentSearch(const Listing& srcListing, const Listing& dstListing, uint32_t address,
                                          int32_t expectedSize, const std::vector<uint32_t>& dataLabels,
                                          const std::vector<uint8_t>& srcBin, const std::vector<uint8_t>& dstBin,
-                                         const std::string& kind, int32_t topCount) {
+                                         const std::string& kind, int32_t topCount,
+                                         const std::vector<ShapeLines>* labelLines) {
     const int32_t expected = expectedSize > 0 ? expectedSize : 8;
     const size_t limit = std::min(dataLabels.size(), kLabelLimit);
+    // The source side is the same for every label: read once.
+    const ShapeLines source = shapeLines(srcListing, address, 8);
     std::vector<ScoredLabel> kept;
     for (size_t i = 0; i < limit; ++i) {
         const uint32_t at = dataLabels[i];
@@ -35,7 +38,8 @@ std::vector<Candidate> wideContentSearch(const Listing& srcListing, const Listin
         if (!kind.empty() && (name == "Table" || name == "Func") && name != kind) continue;
         const double content =
             byteContentScore(srcBin, address, dstBin, at, labelCompareLength(label->second, expected));
-        const double shape = codeShapeSimilarity(srcListing, address, dstListing, at, 8);
+        const double shape = labelLines != nullptr ? shapeSimilarity(source, (*labelLines)[i])
+                                                   : shapeSimilarity(source, shapeLines(dstListing, at, 8));
         const double combined = 0.4 * shape + 0.6 * content;
         if (combined > kKeepAbove) kept.push_back({combined, at});
     }

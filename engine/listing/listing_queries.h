@@ -23,6 +23,13 @@ struct ContextLine {
     double value = 0.0;  // little-endian value of the first (up to four) bytes
 };
 
+// The context lines whose shape is compared: up to count lines from an address on,
+// and up to min(count, 4) before it.
+struct ShapeLines {
+    std::vector<ContextLine> after;
+    std::vector<ContextLine> before;
+};
+
 // The label at or below an address.
 struct LabelHit {
     bool found = false;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "listing/listing_queries.h"
 #include "model/records.h"
 
 // Pattern ids of one listing's profiled "Sub" routines, one id per instruction, all in
@@ -19,6 +20,9 @@ struct PortStageData {
     uint32_t threads = 0;                 // worker count for parallelFor, 0 = automatic
     int64_t lastTick = 0;                 // step clock reading that ended the previous timed step
     std::vector<uint32_t> dstDataLabels;  // ascending destination data-label addresses (step 2)
+    // The shape lines of every destination data label (count 8), in the order of
+    // dstDataLabels; read once in step 4 for the data-pattern check and the wide search.
+    std::vector<ShapeLines> dstDataLabelLines;
     // The profiles' ids, from the one table of both listings (step 2); step 4 aligns
     // routines by them and then drops them.
     RoutinePatternIds srcRoutineIds;

@@ -6,7 +6,7 @@ void runFallbackStages(PortResult& result, PortStageData& data, const LogCallbac
     FallbackCounts counts;
     counts.siblingPropagated += propagateSiblingAxes(result);
 
-    runFallbackPass(result, FallbackInputs{data.dstDataLabels, data.expectedSize, data.tagOf}, counts);
+    runFallbackPass(result, FallbackInputs{data.dstDataLabels, data.expectedSize, data.tagOf, &data.dstDataLabelLines}, counts);
 
     const int32_t rescued = runCodeContextPass(result);
     if (rescued > 0) logLine(log, codeContextLine(rescued));

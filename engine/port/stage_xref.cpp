@@ -42,9 +42,9 @@ void runXrefStage(PortResult& result, PortStageData& data, const LogCallback& lo
     data.srcRoutineIds = RoutinePatternIds();  // read once, freed before the results grow
     data.dstRoutineIds = RoutinePatternIds();
     // Many addresses look at the same labels near their candidates: their lines are read once.
-    const std::vector<ShapeLines> labelLines = dataLabelShapeLines(result.dstListing, data.dstDataLabels);
-    const ResolutionContext context{result, data.expectedSize, data.tagOf, data.dstDataLabels, labelLines, slots,
-                                    &readings};
+    data.dstDataLabelLines = dataLabelShapeLines(result.dstListing, data.dstDataLabels);
+    const ResolutionContext context{result,          data.expectedSize,       data.tagOf, data.dstDataLabels,
+                                    data.dstDataLabelLines, slots, &readings};
     parallelFor(count, [&context](uint32_t i) { resolveAddressByCodeXrefs(context, i); }, data.threads);
 
     // Merged in index order on this thread, so the outcome does not depend on the workers.

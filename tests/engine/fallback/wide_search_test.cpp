@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/evidence/neighbour_fixtures.h"
+#include "evidence/data_pattern.h"
 #include "fallback/wide_content_search.h"
 
 namespace {
@@ -140,6 +141,15 @@ TEST(WideSearchTest, MatchingBytesAndLinesScoreOne) {
     EXPECT_EQ(got[0].address, 0x5000u);
     EXPECT_EQ(got[0].score, 0.35);
     EXPECT_EQ(got[0].detail, detail("1.00", "0.35"));
+
+    // The labels' lines read once beforehand give the same shape.
+    const std::vector<uint32_t> labels{0x5000, 0x5010};
+    const std::vector<ShapeLines> labelLines = dataLabelShapeLines(dst, labels);
+    const std::vector<Candidate> again = wideContentSearch(src, dst, 0x2000, 16, labels, f.src, f.dst, "Table", 3, &labelLines);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].address, got[0].address);
+    EXPECT_EQ(again[0].score, got[0].score);
+    EXPECT_EQ(again[0].detail, got[0].detail);
 }
 
 } // namespace
