@@ -1,7 +1,5 @@
 // orvelle_cli: runs one port from the command line, writes the ported
 // definition and the report, and prints the confidence summary.
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -13,17 +11,6 @@
 #include "port/port.h"
 
 namespace {
-
-// Ends the process at once and leaves the port's memory to the system, which
-// takes it back whole: freeing the listings and the definition's tree block
-// by block takes longer than writing both outputs. What was printed is
-// flushed first; the output files are complete and closed by then.
-[[noreturn]] void exitLeavingMemory(int code) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
 
 int runCli(const CliOptions& options) {
     writeFlushedLines(std::cout, bannerText(hardwareThreadCount()));
@@ -45,7 +32,7 @@ int runCli(const CliOptions& options) {
     const std::string unresolved = unresolvedListText(result);
     writeFlushedLines(std::cout, unresolved);
     if (!unresolved.empty() && !options.autoMode) writeFlushedLines(std::cout, closingHintText());
-    exitLeavingMemory(0);
+    return 0;
 }
 
 } // namespace
