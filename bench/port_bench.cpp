@@ -291,11 +291,14 @@ double median(std::vector<double> values) {
 
 // The real-size pair on one worker: runPort in this process, then the whole
 // console program, which also writes both outputs, in fresh processes.
-void benchRealSizePair(uint32_t processRuns) {
+void benchRealSizePair(const char* self, uint32_t processRuns) {
     PairFolder pair;
     pair.folder = freshFolder();
     generate(scenario::realSizeConfig(), pair);
     const scenario::ScenarioFiles files = scenario::scenarioFiles(pair.folder.string());
+    size_t lines = 0;
+    listingFloorSeconds(files.srcLst, files.dstLst, lines);  // warms the file cache
+    const double freshFloor = freshProcessFloorSeconds(self, files);
     PortResult result;
     const PortFigures port = timePort(scenario::portInputs(files, 1), false, &result);
     std::printf("real-size pair, one worker (%zu and %zu instruction lines, %zu items, %zu unique addresses)\n",
@@ -308,6 +311,9 @@ void benchRealSizePair(uint32_t processRuns) {
     std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
     std::printf("total   runPort                     %9.3f s\n", port.seconds);
     std::printf("peak resident memory of the port    %9.1f MB\n", static_cast<double>(port.peakKb) / 1024.0);
+    std::printf("listing stage %.3f s; reading both listings and cutting them into %zu lines in a fresh process: "
+                "%.4f s (ratio %.1f)\n",
+                result.parseSeconds, lines, freshFloor, freshFloor > 0 ? result.parseSeconds / freshFloor : 0.0);
     result = PortResult();
 
     const std::filesystem::path cli = consoleProgram();
@@ -388,7 +394,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (realSizeOnly) {
-            benchRealSizePair(processRuns);
+            benchRealSizePair(argv[0], processRuns);
             return 0;
         }
         {
@@ -420,7 +426,7 @@ int main(int argc, char** argv) {
                         second.seconds, again.parseSeconds, again.parseSeconds / warmFloor);
         }
         std::printf("\n");
-        benchRealSizePair(processRuns);
+        benchRealSizePair(argv[0], processRuns);
         if (scaling) {
             std::printf("\nscaling (threads %u; pass 1 also yields the reverse pass; a pair is examined when it "
                         "passes the shared-pattern and length filters, compared when its LCS is computed)\n",
