@@ -4,7 +4,6 @@
 #include <thread>
 #include <utility>
 
-#include "control_ids.h"
 #include "focused_views.h"
 #include "log_panel.h"
 #include "log_text.h"
