@@ -190,17 +190,22 @@ MatchingFigures timeMatching(const PortResult& result, uint32_t threads) {
     return figures;
 }
 
-void printStepTimes(const PortResult& result, const PortFigures& port, uint32_t threads) {
-    std::printf("\nlistings  src %zu instruction lines, %zu labels; dst %zu instruction lines, %zu labels\n",
-                result.srcListing.lines.size(), result.srcListing.labels.size(), result.dstListing.lines.size(),
-                result.dstListing.labels.size());
-    std::printf("threads   %u (0 = automatic)\n", threads);
+// The five step times and the whole runPort.
+void printStepLines(const PortResult& result, const PortFigures& port) {
     std::printf("step 1  parse listings and images   %9.3f s\n", result.parseSeconds);
     std::printf("step 2  match subroutines           %9.3f s\n", result.matchSeconds);
     std::printf("step 3  read the XDF                %9.3f s\n", result.xdfSeconds);
     std::printf("step 4  code cross-references       %9.3f s\n", result.xrefSeconds);
     std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
     std::printf("total   runPort                     %9.3f s\n", port.seconds);
+}
+
+void printStepTimes(const PortResult& result, const PortFigures& port, uint32_t threads) {
+    std::printf("\nlistings  src %zu instruction lines, %zu labels; dst %zu instruction lines, %zu labels\n",
+                result.srcListing.lines.size(), result.srcListing.labels.size(), result.dstListing.lines.size(),
+                result.dstListing.labels.size());
+    std::printf("threads   %u (0 = automatic)\n", threads);
+    printStepLines(result, port);
     if (port.peakKb >= 0)
         std::printf("peak resident memory                %9.1f MB\n", static_cast<double>(port.peakKb) / 1024.0);
     else
@@ -304,12 +309,7 @@ void benchRealSizePair(const char* self, uint32_t processRuns) {
     std::printf("real-size pair, one worker (%zu and %zu instruction lines, %zu items, %zu unique addresses)\n",
                 result.srcListing.lines.size(), result.dstListing.lines.size(), result.items.size(),
                 result.uniqueAddresses.size());
-    std::printf("step 1  parse listings and images   %9.3f s\n", result.parseSeconds);
-    std::printf("step 2  match subroutines           %9.3f s\n", result.matchSeconds);
-    std::printf("step 3  read the XDF                %9.3f s\n", result.xdfSeconds);
-    std::printf("step 4  code cross-references       %9.3f s\n", result.xrefSeconds);
-    std::printf("step 5  tie-breaks and fallbacks    %9.3f s\n", result.fallbackSeconds);
-    std::printf("total   runPort                     %9.3f s\n", port.seconds);
+    printStepLines(result, port);
     std::printf("peak resident memory of the port    %9.1f MB\n", static_cast<double>(port.peakKb) / 1024.0);
     std::printf("listing stage %.3f s; reading both listings and cutting them into %zu lines in a fresh process: "
                 "%.4f s (ratio %.1f)\n",

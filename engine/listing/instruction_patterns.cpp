@@ -134,12 +134,8 @@ void rangePatterns(const Listing& listing, uint32_t start, uint32_t end, bool ha
     const auto span = rangeLineSpan(listing, start, end, hasEnd);
     patterns.reserve(span.second - span.first);
     addresses.reserve(span.second - span.first);
-    std::string pattern;
-    for (std::size_t i = span.first; i < span.second; ++i) {
-        const uint32_t address = listing.lineAddresses[i];
-        const ListingLine& line = lineAtPosition(listing, i);
-        instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
+    forEachSpanPattern(listing, span, [&](const std::string& pattern, uint32_t address) {
         patterns.push_back(pattern);
         addresses.push_back(address);
-    }
+    });
 }

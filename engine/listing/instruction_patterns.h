@@ -22,6 +22,17 @@ const std::unordered_set<std::string>& branchMnemonics();
 // The indices into lineAddresses of the instructions in [start, end), or from start to
 // the last instruction when hasEnd is false, as [first, last); empty when last <= first.
 std::pair<std::size_t, std::size_t> rangeLineSpan(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd);
+// Calls visit(pattern, address) for each instruction of a span of lineAddresses, in
+// order; the pattern text is reused, so it is only valid during the call.
+template <typename Visit>
+void forEachSpanPattern(const Listing& listing, std::pair<std::size_t, std::size_t> span, Visit visit) {
+    std::string pattern;
+    for (std::size_t i = span.first; i < span.second; ++i) {
+        const ListingLine& line = lineAtPosition(listing, i);
+        instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
+        visit(pattern, listing.lineAddresses[i]);
+    }
+}
 // Patterns and addresses of the instructions in [start, end), or from start to the last
 // instruction when hasEnd is false. Both outputs are cleared first.
 void rangePatterns(const Listing& listing, uint32_t start, uint32_t end, bool hasEnd,

@@ -60,13 +60,10 @@ void rangePatternIds(const Listing& listing, uint32_t start, uint32_t end, bool 
     const auto span = rangeLineSpan(listing, start, end, hasEnd);
     ids.reserve(span.second - span.first);
     addresses.reserve(span.second - span.first);
-    std::string pattern;
-    for (std::size_t i = span.first; i < span.second; ++i) {
-        const ListingLine& line = lineAtPosition(listing, i);
-        instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
+    forEachSpanPattern(listing, span, [&](const std::string& pattern, uint32_t address) {
         ids.push_back(internPattern(table, pattern));
-        addresses.push_back(listing.lineAddresses[i]);
-    }
+        addresses.push_back(address);
+    });
 }
 
 SubProfile makeSubProfile(uint32_t address, uint32_t end, bool hasEnd, std::vector<uint32_t> patterns) {
@@ -87,18 +84,14 @@ std::vector<SubProfile> buildSubProfiles(const Listing& listing, const std::stri
     auto byName = listing.labelsByName.find(name);
     if (byName == listing.labelsByName.end()) return profiles;
     profiles.reserve(byName->second.size());
-    std::string pattern;
     for (uint32_t address : byName->second) {
         const LabelInfo& label = listing.labels.at(address);
         const auto span = rangeLineSpan(listing, label.address, label.end, label.hasEnd);
         if (span.second <= span.first) continue;
         std::vector<uint32_t> ids;
         ids.reserve(span.second - span.first);
-        for (std::size_t i = span.first; i < span.second; ++i) {
-            const ListingLine& line = lineAtPosition(listing, i);
-            instructionPattern(lineMnemonic(listing, line), lineOperands(listing, line), pattern);
-            ids.push_back(internPattern(table, pattern));
-        }
+        forEachSpanPattern(listing, span,
+                           [&](const std::string& pattern, uint32_t) { ids.push_back(internPattern(table, pattern)); });
         profiles.push_back(makeSubProfile(label.address, label.end, label.hasEnd, std::move(ids)));
     }
     return profiles;
