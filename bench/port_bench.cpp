@@ -256,6 +256,7 @@ void printScalingRow(double factor, const PortResult& result, const PortFigures&
 struct ProcessFigures {
     double seconds = -1;  // wall time from start to exit
     long peakKb = -1;     // the process's peak resident set
+    long floorKb = -1;    // this process's own resident set when it started the child
 };
 
 // Runs a program with its output discarded; seconds stay -1 when it cannot be
@@ -268,6 +269,11 @@ ProcessFigures timeProcess(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ProcessFigures figures;
+    // A spawned child shares this process's memory until it runs the program, and
+    // the kernel counts that memory into the child's peak: so this peak is reset
+    // first, and what is left of it is a floor under the child's figure.
+    resetPeakResident();
+    figures.floorKb = peakResidentKb();
     pid_t pid = 0;
     const auto start = Clock::now();
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -324,6 +330,7 @@ void benchRealSizePair(const char* self, uint32_t processRuns) {
                                            "--out-report", out + ".csv", "--threads", "1"};
     std::vector<double> seconds;
     long peakKb = -1;
+    long floorKb = -1;
     for (uint32_t run = 0; run < processRuns; ++run) {
         const ProcessFigures figures = timeProcess(args);
         if (figures.seconds < 0) {
@@ -332,10 +339,14 @@ void benchRealSizePair(const char* self, uint32_t processRuns) {
         }
         seconds.push_back(figures.seconds);
         peakKb = std::max(peakKb, figures.peakKb);
+        floorKb = std::max(floorKb, figures.floorKb);
     }
     std::printf("console program, one worker, %u fresh processes: median %.3f s (%.3f to %.3f), peak %.1f MB\n",
                 processRuns, median(seconds), *std::min_element(seconds.begin(), seconds.end()),
                 *std::max_element(seconds.begin(), seconds.end()), static_cast<double>(peakKb) / 1024.0);
+    if (peakKb <= floorKb)
+        std::printf("  (that peak is this benchmark's own %.1f MB: run --real-size alone for the program's)\n",
+                    static_cast<double>(floorKb) / 1024.0);
 }
 
 } // namespace
