@@ -177,6 +177,35 @@ struct GuiWindow {
 // An input file that the port cannot finish reading until release(): a named
 // pipe whose content is written only then. Lets a test hold a port in its
 // first step for as long as it needs.
+// Size and write time of a file, read without opening it.
+struct FileStamp {
+    bool exists = false;
+    ULONGLONG size = 0;
+    ULONGLONG written = 0;
+};
+
+inline FileStamp fileStamp(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileStamp stamp;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+    stamp.exists = true;
+    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+}
+
+// Waits up to 60 s for another thread or process to replace the file. It is never
+// opened meanwhile: a reader's open handle makes the writer's replace fail.
+inline bool waitForFileReplaced(const std::string& path, const FileStamp& before) {
+    for (int i = 0; i < 6000; ++i) {
+        const FileStamp now = fileStamp(path);
+        if (now.exists != before.exists || now.size != before.size || now.written != before.written) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 struct BlockingInputFile {
     std::string path;
     std::string content;

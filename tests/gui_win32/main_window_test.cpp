@@ -557,8 +557,9 @@ TEST_F(MainWindowTest, ClosingDuringAPortWaitsForIt) {
     gui.setText(IDC_XDF_PATH, "closing.xdf");
     std::atomic<bool> released{false};
     const std::string settings = settingsPath();
+    const guitest::FileStamp before = guitest::fileStamp(settings);
     std::thread releaser([&] {
-        for (int i = 0; i < 6000 && readFile(settings).rfind("closing.xdf\r\n", 0) != 0; ++i) Sleep(10);
+        guitest::waitForFileReplaced(settings, before);
         released = true;
         heldListing.release();
     });

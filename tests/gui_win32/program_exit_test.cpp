@@ -83,8 +83,9 @@ TEST(ProgramExit, ClosingDuringAPortWaitsAndExitsWithZero) {
     // Changed paths make the closing window save first; only then may the port go on.
     const std::string closingXdf = "closing.xdf";
     SendMessageA(GetDlgItem(window, IDC_XDF_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(closingXdf.c_str()));
+    const guitest::FileStamp before = guitest::fileStamp(settings);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 6000 && readFile(settings).rfind(closingXdf + "\r\n", 0) != 0; ++i) Sleep(10);
+    EXPECT_TRUE(guitest::waitForFileReplaced(settings, before));
     EXPECT_EQ(readFile(settings).rfind(closingXdf + "\r\n", 0), 0u);
     EXPECT_EQ(WaitForSingleObject(child.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the program ended before its port did";
