@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <stdexcept>
 
 #include "listing/listing_patterns.h"
+#include "support/input_path.h"
 
 namespace {
 
@@ -215,16 +215,6 @@ void readLine(Listing& listing, ReadState& state, std::string_view line, std::si
         }
     }
     listing.rawLines.push_back(RawLine{address, isLabel});
-}
-
-// Windows refuses to open a folder as a file, other systems open it and read
-// nothing; treating it as unopenable gives the same failure everywhere.
-bool isFolder(const std::string& path) {
-    try {
-        return std::filesystem::is_directory(std::filesystem::path(path));
-    } catch (const std::exception&) {
-        return false;  // a name the platform cannot convert: let the open decide
-    }
 }
 
 // Whatever could be read is used; a read failure ends the file there. A file
@@ -447,7 +437,7 @@ void splitSubsAtInnerReturns(Listing& listing) {
 
 Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || isFolder(path)) throw std::runtime_error("cannot open listing: " + path);
+    if (!in || isFolderPath(path)) throw std::runtime_error("cannot open listing: " + path);
     // Room for a CR per line of 32 bytes or more, so the text usually grows in place.
     std::string content = readWholeStream(in, 2);
     in.close();
@@ -510,7 +500,7 @@ Listing parseListing(const std::string& path) {
 
 std::vector<uint8_t> loadBinFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in || isFolder(path)) throw std::runtime_error("cannot open bin: " + path);
+    if (!in || isFolderPath(path)) throw std::runtime_error("cannot open bin: " + path);
     const std::string content = readWholeStream(in);
     return std::vector<uint8_t>(content.begin(), content.end());
 }

@@ -1,12 +1,11 @@
 #include "xml/xml_reader.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
+#include "support/input_path.h"
 #include "support/number_text.h"
 #include "xml/xml_node_arena.h"
 
@@ -354,23 +353,8 @@ std::vector<XmlNodePtr> parseXmlString(const std::string& text) {
     return parseXmlDocument(cursor);
 }
 
-namespace {
-
-// Windows refuses to open a folder as a file; other systems open it and fail
-// on the first read. Treating it as unopenable fails the same way everywhere.
-bool isFolder(const std::string& path) {
-    try {
-        std::error_code ignored;
-        return std::filesystem::is_directory(std::filesystem::path(path), ignored);
-    } catch (const std::exception&) {
-        return false;  // a name the platform cannot convert: the open decides
-    }
-}
-
-} // namespace
-
 std::vector<XmlNodePtr> loadXmlFile(const std::string& path) {
-    if (isFolder(path)) throw std::runtime_error("cannot open XML file: " + path);
+    if (isFolderPath(path)) throw std::runtime_error("cannot open XML file: " + path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open XML file: " + path);
     // One block of the file's size, read through the stream, which turns a
