@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
@@ -219,18 +220,20 @@ void readLine(Listing& listing, ReadState& state, std::string_view line, std::si
 
 // Whatever could be read is used; a read failure ends the file there. A file
 // whose size is known is read in one block, without regrowing the text; room for
-// spare bytes per 64 read is reserved beyond it.
-std::string readWholeStream(std::istream& in, std::size_t sparePer64 = 0) {
+// spare bytes per 64 read is reserved beyond it, where the process can address it.
+std::string readWholeStream(std::istream& in, const std::string& path, std::size_t sparePer64 = 0) {
     std::string content;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > 0 && in) {
-        content.reserve(static_cast<std::size_t>(size) + static_cast<std::size_t>(size) / 64 * sparePer64 + 16);
-        content.resize(static_cast<std::size_t>(size));
-        in.read(&content[0], static_cast<std::streamsize>(size));
+        const std::size_t bytes = sizeInMemory(static_cast<uint64_t>(size), path);
+        const uint64_t room = static_cast<uint64_t>(bytes) + static_cast<uint64_t>(bytes) / 64 * sparePer64 + 16;
+        content.reserve(room <= std::numeric_limits<std::size_t>::max() ? static_cast<std::size_t>(room) : bytes);
+        content.resize(bytes);
+        in.read(&content[0], static_cast<std::streamsize>(bytes));
         content.resize(static_cast<std::size_t>(in.gcount()));
-        if (static_cast<std::streamoff>(content.size()) < size) return content;  // cut short
+        if (content.size() < bytes) return content;  // cut short
     } else {
         in.clear();  // not seekable: read it in pieces
     }
@@ -439,7 +442,7 @@ Listing parseListing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || isFolderPath(path)) throw std::runtime_error("cannot open listing: " + path);
     // Room for a CR per line of 32 bytes or more, so the text usually grows in place.
-    std::string content = readWholeStream(in, 2);
+    std::string content = readWholeStream(in, path, 2);
     in.close();
 
     // One pass over the line ends first, so that every container is sized once.
@@ -501,6 +504,6 @@ Listing parseListing(const std::string& path) {
 std::vector<uint8_t> loadBinFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in || isFolderPath(path)) throw std::runtime_error("cannot open bin: " + path);
-    const std::string content = readWholeStream(in);
+    const std::string content = readWholeStream(in, path);
     return std::vector<uint8_t>(content.begin(), content.end());
 }

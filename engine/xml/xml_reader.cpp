@@ -366,10 +366,11 @@ std::vector<XmlNodePtr> loadXmlFile(const std::string& path) {
     in.clear();
     in.seekg(0, std::ios::beg);
     in.clear();
-    size_t capacity = size > 0 ? static_cast<size_t>(size) : 65536;
+    size_t capacity = size > 0 ? sizeInMemory(static_cast<uint64_t>(size), path) : 65536;
     auto block = [](size_t bytes) {
-        return std::unique_ptr<std::max_align_t[]>(
-            new std::max_align_t[(bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
+        // Rounded up without an addition that could wrap near the largest size.
+        const size_t units = bytes / sizeof(std::max_align_t) + (bytes % sizeof(std::max_align_t) != 0);
+        return std::unique_ptr<std::max_align_t[]>(new std::max_align_t[units]);
     };
     std::unique_ptr<std::max_align_t[]> storage = block(capacity);
     size_t filled = 0;
@@ -377,10 +378,11 @@ std::vector<XmlNodePtr> loadXmlFile(const std::string& path) {
         char* text = reinterpret_cast<char*>(storage.get());
         if (filled == capacity) {
             if (in.peek() == std::char_traits<char>::eof()) break;
-            std::unique_ptr<std::max_align_t[]> larger = block(capacity * 2);
+            const size_t doubled = sizeInMemory(static_cast<uint64_t>(capacity) * 2, path);
+            std::unique_ptr<std::max_align_t[]> larger = block(doubled);
             std::memcpy(larger.get(), text, filled);
             storage = std::move(larger);
-            capacity *= 2;
+            capacity = doubled;
             continue;
         }
         in.read(text + filled, static_cast<std::streamsize>(capacity - filled));
