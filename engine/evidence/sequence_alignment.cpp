@@ -5,10 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string_view>
-#include <unordered_map>
 
 #include "matching/lcs_bits.h"
+#include "matching/sub_matching.h"
 
 namespace {
 
@@ -64,24 +63,17 @@ std::vector<int32_t> alignPatternIds(const std::vector<uint32_t>& a, const std::
     // Bit k of a column stands for source index k. After destination j the column of
     // the LCS bit vector has bit i - 1 clear exactly when T[i][j] = T[i - 1][j] + 1, so
     // the m columns hold the whole table of the recurrence, a word per 64 rows.
-    std::vector<uint32_t> distinct = a;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    const auto rowOf = [&distinct](uint32_t id) -> size_t {
-        auto it = std::lower_bound(distinct.begin(), distinct.end(), id);
-        return it != distinct.end() && *it == id ? static_cast<size_t>(it - distinct.begin()) + 1 : 0;
-    };
     const size_t words = wordsFor(n);
     if (m > std::numeric_limits<size_t>::max() / sizeof(uint64_t) / words) throw std::bad_alloc();
-    table.masks.assign((distinct.size() + 1) * words, 0ull);  // row 0: ids a lacks
-    for (size_t k = 0; k < n; ++k) table.masks[rowOf(a[k]) * words + k / 64] |= 1ull << (k % 64);
+    buildSequenceMasks(a, table.masks);
     table.columns.resize(m * words);
 
     uint64_t* column = table.columns.data();
     for (size_t w = 0; w < words; ++w) column[w] = ~0ull;
     for (size_t j = 0; j < m; ++j, column += words) {
         if (j > 0) std::memcpy(column, column - words, words * sizeof(uint64_t));
-        lcsStep(column, table.masks.data() + rowOf(b[j]) * words, static_cast<uint32_t>(words));
+        lcsStep(column, table.masks.rows.data() + static_cast<size_t>(maskRowOf(table.masks, b[j])) * words,
+                static_cast<uint32_t>(words));
     }
 
     // Backtrack. Where the elements differ, T[i][j] = max(T[i - 1][j], T[i][j - 1]), so
@@ -113,13 +105,11 @@ std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std
 std::vector<int32_t> alignSequences(const std::vector<std::string>& a, const std::vector<std::string>& b,
                                     AlignmentTable& table) {
     // Patterns as small integers: equal strings get equal ids.
-    std::unordered_map<std::string_view, uint32_t> ids;
-    ids.reserve(a.size() + b.size());
+    PatternTable ids;
     const auto idsOf = [&ids](const std::vector<std::string>& patterns) {
         std::vector<uint32_t> out;
         out.reserve(patterns.size());
-        for (const std::string& p : patterns)
-            out.push_back(ids.emplace(p, static_cast<uint32_t>(ids.size())).first->second);
+        for (const std::string& p : patterns) out.push_back(internPattern(ids, p));
         return out;
     };
     const std::vector<uint32_t> ia = idsOf(a);

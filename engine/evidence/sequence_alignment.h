@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "matching/lcs_bits.h"
+
 // Reusable store of the backtrack's bit columns, so a worker that aligns many routine
 // pairs does not allocate a fresh table for each.
 struct AlignmentTable {
     std::vector<uint64_t> columns;
-    std::vector<uint64_t> masks;
+    SequenceMasks masks;  // of the source sequence
 };
 
 // Destination index of every source index, by longest common subsequence of the patterns.

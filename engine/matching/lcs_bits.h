@@ -3,6 +3,7 @@
 // bit-vector method: the positions of the first sequence are bits, and each
 // element of the second advances one bit vector. It gives exactly what the
 // table recurrence gives, in |b| * ceil(|a| / 64) word steps.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -69,6 +70,24 @@ void lcsBatch(const uint64_t* masks, std::size_t n, const uint32_t* slotOf, cons
         for (uint32_t j = shortest; j < m[p]; ++j) lcsStep(v[p], masks + static_cast<std::size_t>(slotOf[b[p][j]]) * W, W);
         out[p] = commonLength(v[p], n);
     }
+}
+
+// The masks of a sequence a for lcsStep: its distinct elements ascending, and a
+// row of words per distinct element, row r + 1 with bit k set where a[k] is
+// distinct[r]; row 0 stays zero, for the elements a lacks.
+struct SequenceMasks {
+    std::vector<uint32_t> distinct;
+    std::vector<uint64_t> rows;
+    uint32_t words = 0;
+};
+// Fills masks for a, reusing their storage.
+void buildSequenceMasks(const std::vector<uint32_t>& a, SequenceMasks& masks);
+
+// The row of an element in the masks; 0 for one that a lacks.
+inline uint32_t maskRowOf(const SequenceMasks& masks, uint32_t element) {
+    const std::vector<uint32_t>& distinct = masks.distinct;
+    auto it = std::lower_bound(distinct.begin(), distinct.end(), element);
+    return it != distinct.end() && *it == element ? static_cast<uint32_t>(it - distinct.begin() + 1) : 0;
 }
 
 uint32_t lcsLength(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
