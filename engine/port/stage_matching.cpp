@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include "listing/listing_queries.h"
@@ -8,22 +7,19 @@
 namespace {
 
 // Step 4 aligns matched routines by the same ids; the profiles themselves are freed here.
+// Profiles come ascending by start, as step 4's lookup wants; a routine it does not
+// find there has its patterns made again.
 void keepRoutineIds(const std::vector<SubProfile>& profiles, RoutinePatternIds& out) {
-    // By start: routines split at inner returns come after the others.
-    std::vector<uint32_t> order(profiles.size());
-    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(),
-              [&profiles](uint32_t a, uint32_t b) { return profiles[a].address < profiles[b].address; });
     size_t total = 0;
     for (const SubProfile& profile : profiles) total += profile.patterns.size();
     out = RoutinePatternIds();
     out.starts.reserve(profiles.size());
     out.offsets.reserve(profiles.size() + 1);
     out.ids.reserve(total);
-    for (uint32_t k : order) {
-        out.starts.push_back(profiles[k].address);
+    for (const SubProfile& profile : profiles) {
+        out.starts.push_back(profile.address);
         out.offsets.push_back(static_cast<uint32_t>(out.ids.size()));
-        out.ids.insert(out.ids.end(), profiles[k].patterns.begin(), profiles[k].patterns.end());
+        out.ids.insert(out.ids.end(), profile.patterns.begin(), profile.patterns.end());
     }
     out.offsets.push_back(static_cast<uint32_t>(out.ids.size()));
 }
