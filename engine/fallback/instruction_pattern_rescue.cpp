@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "evidence/sequence_alignment.h"
@@ -20,7 +19,9 @@ std::string instructionText(const Listing& listing, const ListingLine& line) {
 }
 
 bool sameText(const Listing& aListing, const ListingLine& a, const Listing& bListing, const ListingLine& b) {
-    return lineMnemonic(aListing, a) == lineMnemonic(bListing, b) && lineOperands(aListing, a) == lineOperands(bListing, b);
+    // Lengths first: most lines differ there, without reading their text.
+    return a.mnemonicLength == b.mnemonicLength && a.operandsLength == b.operandsLength &&
+           lineMnemonic(aListing, a) == lineMnemonic(bListing, b) && lineOperands(aListing, a) == lineOperands(bListing, b);
 }
 
 uint32_t offsetInside(uint32_t start, int32_t byteCount, uint32_t offset) {
@@ -88,15 +89,11 @@ bool alignedCandidate(const Listing& srcListing, const Listing& dstListing, cons
 bool globalUniqueCandidate(const Listing& srcListing, const Listing& dstListing, const ListingLine& source,
                            uint32_t offset, Candidate& out) {
     const size_t limit = std::min(dstListing.lines.size(), kGlobalScanLimit);
-    const std::string_view mnemonic = lineMnemonic(srcListing, source);
-    const std::string_view operands = lineOperands(srcListing, source);
     uint32_t found = 0;
     size_t hits = 0;
     for (size_t i = 0; i < limit && hits < 2; ++i) {
         const ListingLine& line = dstListing.lines[i];
-        // Lengths first: most lines differ there, without reading their text.
-        if (line.mnemonicLength == mnemonic.size() && line.operandsLength == operands.size() &&
-            lineMnemonic(dstListing, line) == mnemonic && lineOperands(dstListing, line) == operands) {
+        if (sameText(srcListing, source, dstListing, line)) {
             if (hits == 0) found = line.address;
             ++hits;
         }
