@@ -192,18 +192,11 @@ std::vector<XdfItem> collectXdfItems(const XmlNodePtr& root) {
     static const char* const tags[] = {"XDFTABLE", "XDFCONSTANT", "XDFFUNCTION"};
     std::vector<const XmlNodePtr*> found[3];
     CategoryTable table;
-    std::vector<const XmlNodePtr*> pending;
-    if (isElement(root)) pending.push_back(&root);
-    while (!pending.empty()) {
-        const XmlNodePtr& current = *pending.back();
-        pending.pop_back();
+    forEachElement(root, [&](const XmlNodePtr& current) {
         readCategory(table, current);
         for (size_t tag = 0; tag < 3; ++tag)
             if (current->name == tags[tag]) found[tag].push_back(&current);
-        const auto& children = current->children;
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            if (isElement(*child)) pending.push_back(&*child);
-    }
+    });
 
     XdfItemContext context;
     context.categories = normalizeCategories(table);
