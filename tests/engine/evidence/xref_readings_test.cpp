@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/evidence/port_reading_text.h"
 #include "engine/evidence/xref_test_listings.h"
 #include "evidence/xref_readings.h"
 #include "evidence/xref_resolution.h"
@@ -16,14 +17,6 @@ using xreftest::dataRegion;
 using xreftest::ins;
 using xreftest::label;
 using xreftest::listingOf;
-
-std::string describe(const PortReading& r) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%x@%x weak=%d found=%d conflict=%d target=%x at=%x alt=%x altAt=%x", r.instruction,
-                  r.routine, r.weak ? 1 : 0, r.found ? 1 : 0, r.conflict ? 1 : 0, r.target, r.dstInstruction,
-                  r.altTarget, r.altInstruction);
-    return buf;
-}
 
 // One instruction refers to 0x2000 by a bracketed address (hard) and to 0x3000 as a bare
 // immediate (weak); the destination routine carries no data reference, so only the weak

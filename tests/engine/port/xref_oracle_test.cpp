@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/evidence/port_reading_text.h"
 #include "evidence/xref_readings.h"
 #include "evidence/xref_resolution.h"
 #include "listing/listing_queries.h"
@@ -18,14 +19,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::string describe(const PortReading& r) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%x@%x weak=%d found=%d conflict=%d target=%x at=%x alt=%x altAt=%x", r.instruction,
-                  r.routine, r.weak ? 1 : 0, r.found ? 1 : 0, r.conflict ? 1 : 0, r.target, r.dstInstruction,
-                  r.altTarget, r.altInstruction);
-    return buf;
-}
 
 std::string describe(const XrefReading& r) {
     char buf[160];
