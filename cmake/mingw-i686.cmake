@@ -1,4 +1,5 @@
 # The 32-bit target: built and linked only, this kernel cannot run its code.
+# Its arithmetic is set in floating_point.cmake, with the 32-bit Linux build's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

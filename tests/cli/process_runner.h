@@ -118,12 +118,17 @@ inline ProcessOutput runProcess(const std::string& program, const std::vector<st
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> all{program};
+#ifdef ORVELLE_CLI_LAUNCHER
+    // An emulator in front: it runs the program with the program's own path
+    // as its argv[0].
+    all.insert(all.begin(), ORVELLE_CLI_LAUNCHER);
+#endif
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int status = 0;
