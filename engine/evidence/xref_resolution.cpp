@@ -100,6 +100,28 @@ bool hasStrongMatch(const std::vector<EvidenceItem>& items, bool requireHard) {
     });
 }
 
+bool insideBank(const Listing& listing, uint32_t address) { return bankRangeContaining(listing, address).second != 0; }
+
+// A hard reading that names an address in no destination bank (RAM, registers, the
+// padding of a short image) cannot be where a calibration lives: an alternative outside
+// is dropped, a target outside gives way to its alternative, and with none left the
+// reading does not count. False when nothing is left.
+bool keepInsideBanks(const Listing& dst, PortReading& reading) {
+    if (reading.conflict && !insideBank(dst, reading.altTarget)) {
+        reading.conflict = false;
+        reading.altTarget = 0;
+        reading.altInstruction = 0;
+    }
+    if (insideBank(dst, reading.target)) return true;
+    if (!reading.conflict) return false;
+    reading.target = reading.altTarget;
+    reading.dstInstruction = reading.altInstruction;
+    reading.conflict = false;
+    reading.altTarget = 0;
+    reading.altInstruction = 0;
+    return true;
+}
+
 // Credits every accepted reading of the address's references.
 void collectReadings(const PortResult& port, const std::vector<PortReading>* prepared, uint32_t address,
                      Tallies& t) {
@@ -112,14 +134,15 @@ void collectReadings(const PortResult& port, const std::vector<PortReading>* pre
         const bool hard = carried.hard;
         const PortReading* found =
             prepared != nullptr ? findPortReading(*prepared, ref.routine, ref.instruction, !hard) : nullptr;
-        const PortReading reading =
+        PortReading reading =
             found != nullptr ? *found
                              : portReadingOf(ref.routine, ref.instruction, !hard,
                                              transferXref(src, dst, ref.routine, match.dstAddress, ref.instruction,
                                                           !hard, scratch));
         if (!reading.found) continue;
+        if (hard && !keepInsideBanks(dst, reading)) continue;
         const uint32_t target = reading.target;
-        if (!hard && bankRangeContaining(dst, target).second == 0) continue;
+        if (!hard && !insideBank(dst, target)) continue;
 
         const double m = std::max(match.score, 0.15);
         const double w = hard ? m * 1.0 : m * 0.4;

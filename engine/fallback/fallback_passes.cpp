@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "evidence/sibling_axes.h"
@@ -149,6 +150,36 @@ void takeFirstCandidates(PortResult& result) {
         if (it == result.results.end()) continue;
         AddrResult& record = it->second;
         if (record.confidence != 7 && !record.candidates.empty()) record.dstAddress = record.candidates.front().address;
+    }
+}
+
+void demoteSharedHighDestinations(PortResult& result) {
+    // Ascending source addresses per destination, in the order of uniqueAddresses.
+    std::map<uint32_t, std::vector<uint32_t>> claimants;
+    for (uint32_t address : result.uniqueAddresses) {
+        auto it = result.results.find(address);
+        if (it == result.results.end()) continue;
+        const AddrResult& record = it->second;
+        if (isHighConfidence(record.confidence) && record.confidence != 7 && record.dstAddress != 0)
+            claimants[record.dstAddress].push_back(address);
+    }
+    for (const auto& entry : claimants) {
+        const std::vector<uint32_t>& sources = entry.second;
+        if (sources.size() < 2) continue;
+        for (uint32_t address : sources) {
+            std::string others;
+            for (uint32_t other : sources) {
+                if (other == address) continue;
+                if (!others.empty()) others += ", ";
+                others += formatHex(other);
+            }
+            AddrResult& record = result.results.at(address);
+            record.confidence = 3;
+            record.notes.push_back("NOTE: destination " + formatHex(entry.first) + " is also the destination of " +
+                                   others +
+                                   " - two calibrations cannot share one address, so at least one of these is "
+                                   "wrong; compare them before accepting either.");
+        }
     }
 }
 

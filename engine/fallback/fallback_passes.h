@@ -45,6 +45,11 @@ std::string secondSiblingLine(int32_t resolved);
 // Every record but a user-verified one takes its first candidate's address.
 void takeFirstCandidates(PortResult& result);
 
+// Two calibrations cannot share one address: when high records other than user-verified
+// ones name the same destination, every one of them is set to review with a note naming
+// the others. Destinations, candidates and flags stay.
+void demoteSharedHighDestinations(PortResult& result);
+
 std::string fallbackSummaryLine(const FallbackCounts& counts, double seconds);
 
 // Sets inSequence of every record whose destination lies within 1024 bytes of the

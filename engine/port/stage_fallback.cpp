@@ -17,6 +17,7 @@ void runFallbackStages(PortResult& result, PortStageData& data, const LogCallbac
         counts.siblingPropagated += siblings;
     }
     takeFirstCandidates(result);
+    demoteSharedHighDestinations(result);
     result.fallbackSeconds = takeStepSeconds(data);
 
     logLine(log, fallbackSummaryLine(counts, result.fallbackSeconds));

@@ -487,6 +487,87 @@ TEST(XrefResolutionWeak, TwoCandidatesStayMedium) {
                        ")] {1000@1000->5000@5000 hard=0 trusted=0 mutual=0 conflict=0 alt=0 m=0.10/0.00/2}"}});
 }
 
+// A destination whose one bank holds the code and the data from 0x5000 up: below it lie
+// RAM and registers, which code reads with the same instructions as calibration data.
+// The source reference at 0x1002 reads `ordinal` (at 0x5002) by ordinal and `position`
+// (at 0x5004) by position; 0x6000 has the source's data shape, 0x6200 a weaker one.
+World bankedWorld(const std::string& ordinal, const std::string& position) {
+    World w = conflictWorld("1.00", "0.66", true);
+    std::vector<std::string> dst = {
+        "# Bank 0: 5000 - 6fff",
+        label("Sub", "5000"),
+        ins("5000", "c7,01", "stb", "R30,[6100]"),
+        ins("5002", "b3,01", "ldb", "R30,[" + ordinal + "]"),
+        ins("5004", "c7,01", "stb", "R31,[" + position + "]"),
+        ins("5006", "f0", "ret"),
+    };
+    append(dst, destinationData(0x6000, "1.00"));
+    dst.push_back(label("Table", "6100"));
+    append(dst, destinationData(0x6200, "0.66"));
+    dst.push_back(label("Table", "6300"));
+    w.port.dstListing = listingOf(dst);
+    return w;
+}
+
+World bankedWeakWorld(const std::string& immediate) {
+    World w = weakWorld();
+    std::vector<std::string> dst = {
+        "# Bank 0: 5000 - 6fff",
+        label("Sub", "5000"),
+        ins("5000", "a1,01", "ldw", "R38," + immediate),
+        ins("5004", "f0", "ret"),
+    };
+    append(dst, destinationData(0x6000, "1.00"));
+    dst.push_back(label("Table", "6100"));
+    w.port.dstListing = listingOf(dst);
+    return w;
+}
+
+TEST(XrefResolutionBanks, HardReadingCountsOnlyInsideADestinationBank) {
+    const std::string qt = "score=0.90 margin=0.20 len=3 mutual=yes -> TRUSTED";
+    const std::string hardLine = "[hard,trusted] sub_0x1000->0x5000 (" + qt + ")";
+    auto plainCandidate = [&](const std::string& address, const std::string& at) {
+        return address + " score=0.9000 xref-hard-trusted seq=0 detail=[sub_0x1000->0x5000 (" + qt + ")] {1000@1002->5000@" +
+               at + " hard=1 trusted=1 mutual=1 conflict=0 alt=0 m=0.90/0.20/3}";
+    };
+    const struct {
+        const char* name;
+        World world;
+        Expected expected;
+    } cases[] = {
+        {"both readings inside: the conflict stands", bankedWorld("6000", "6200"),
+         {0x6000, 9,
+          {kConflictNote,
+           "[hard, POSITION/ORDINAL CONFLICT] sub_0x1000->0x5000 points here, but an equally-valid alternate reading "
+           "of the same reference points to 0x6200 instead (" + qt + ")",
+           "AUTO-VERIFIED by data-pattern: candidate 0x6000 has a strong data-shape match (score=1.00) that "
+           "decisively confirms the code-based evidence, beating the next-best alternative 0x6200 (score=0.66) by a "
+           "clear margin."},
+          {"6000 score=0.9000 xref-hard-trusted seq=0 detail=[sub_0x1000->0x5000 (" + qt +
+               ")] {1000@1002->5000@5002 hard=1 trusted=1 mutual=1 conflict=1 alt=6200 m=0.90/0.20/3}",
+           "6200 score=0.9000 xref-hard-trusted seq=0 detail=[sub_0x1000->0x5000 (" + qt +
+               ")] {1000@1002->5000@5004 hard=1 trusted=1 mutual=1 conflict=1 alt=6000 m=0.90/0.20/3}"}}},
+        {"alternative in RAM: dropped, the target stays", bankedWorld("6000", "2dc"),
+         {0x6000, 1, {hardLine}, {plainCandidate("6000", "5002")}}},
+        {"target in RAM: the alternative becomes the reading", bankedWorld("2dc", "6000"),
+         {0x6000, 1, {hardLine}, {plainCandidate("6000", "5004")}}},
+        {"both in RAM: nothing counts", bankedWorld("2dc", "148"), {0, 8, {}, {}}},
+        {"target in RAM without a conflict: nothing counts", bankedWorld("2dc", "2dc"), {0, 8, {}, {}}},
+        {"target just below the bank", bankedWorld("4fff", "4fff"), {0, 8, {}, {}}},
+        {"weak reading inside: counts as before", bankedWeakWorld("6000"),
+         {0x6000, 1,
+          {"[weak] sub_0x1000->0x5000 (" + q(kTrusted90) + ")", kPromoted},
+          {"6000 score=0.3600 xref-weak seq=0 detail=[sub_0x1000->0x5000 (" + q(kTrusted90) +
+           ")] {1000@1000->5000@5000 hard=0 trusted=1 mutual=1 conflict=0 alt=0 m=0.90/0.20/2}"}}},
+        {"weak reading in RAM: skipped as before", bankedWeakWorld("2dc"), {0, 8, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w = c.world;
+        expectResult(resolve(w, 0x2000), c.expected);
+    }
+}
+
 TEST(XrefResolutionNone, NothingCarriesOver) {
     struct Case {
         const char* name;

@@ -276,6 +276,90 @@ TEST(FallbackStageTest, FirstCandidateRule) {
     EXPECT_EQ(port.results.at(0x300).dstAddress, 0x1234u);
 }
 
+std::string sharedNote(const std::string& destination, const std::string& others) {
+    return "NOTE: destination " + destination + " is also the destination of " + others +
+           " - two calibrations cannot share one address, so at least one of these is wrong; compare them before "
+           "accepting either.";
+}
+
+TEST(FallbackStageTest, HighRecordsSharingADestinationAreSetToReview) {
+    struct Row {
+        uint32_t source;
+        ConfidenceCode code;
+        uint32_t dst;
+    };
+    struct Outcome {
+        ConfidenceCode code;
+        std::vector<std::string> notes;
+    };
+    const struct {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<Outcome> outcomes;  // per row, in order
+    } cases[] = {
+        {"two high records, each naming the other",
+         {{0x200, 9, 0x7000}, {0x100, 1, 0x7000}},
+         {{3, {sharedNote("0x7000", "0x100")}}, {3, {sharedNote("0x7000", "0x200")}}}},
+        {"three records, the others ascending",
+         {{0x300, 2, 0x7000}, {0x100, 0, 0x7000}, {0x200, 4, 0x7000}, {0x400, 1, 0x7100}},
+         {{3, {sharedNote("0x7000", "0x100, 0x200")}},
+          {3, {sharedNote("0x7000", "0x200, 0x300")}},
+          {3, {sharedNote("0x7000", "0x100, 0x300")}},
+          {1, {}}}},
+        {"a high and a LOW record", {{0x100, 1, 0x7000}, {0x200, 6, 0x7000}}, {{1, {}}, {6, {}}}},
+        {"a high and a REVIEW record", {{0x100, 9, 0x7000}, {0x200, 3, 0x7000}}, {{9, {}}, {3, {}}}},
+        {"a user-verified and a high record", {{0x100, 7, 0x7000}, {0x200, 1, 0x7000}}, {{7, {}}, {1, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortResult port;
+        for (const Row& row : c.rows) {
+            AddrResult r = record(row.code, row.dst, {candidate(row.dst, 0.9, "xref-hard-trusted")});
+            r.notes = {"evidence"};
+            r.inSequence = true;
+            put(port, row.source, r);
+        }
+        demoteSharedHighDestinations(port);
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const AddrResult& r = port.results.at(c.rows[i].source);
+            std::vector<std::string> notes{"evidence"};
+            notes.insert(notes.end(), c.outcomes[i].notes.begin(), c.outcomes[i].notes.end());
+            EXPECT_EQ(r.confidence, c.outcomes[i].code) << formatHex(c.rows[i].source);
+            EXPECT_EQ(r.notes, notes) << formatHex(c.rows[i].source);
+            // Only the grade and the notes move.
+            EXPECT_EQ(r.dstAddress, c.rows[i].dst);
+            EXPECT_EQ(addresses(r), std::vector<uint32_t>{c.rows[i].dst});
+            EXPECT_TRUE(r.inSequence);
+        }
+    }
+}
+
+TEST(FallbackStageTest, SharedDestinationsAreJudgedAfterTheFirstCandidatesAreTaken) {
+    // Both start at their own destination; their first candidates name the same one.
+    PortResult port;
+    port.items.push_back(item("XDFCONSTANT", {0x100}));
+    port.items.push_back(item("XDFCONSTANT", {0x200}));
+    put(port, 0x100, record(1, 0x500, {candidate(0x700, 0.9, "xref-hard-trusted")}));
+    put(port, 0x200, record(9, 0x600, {candidate(0x700, 0.8, "xref-hard-trusted")}));
+    PortStageData data;
+    data.lastTick = stepClockNow();
+    std::vector<std::string> log;
+    runFallbackStages(port, data, [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "[5/6] Fallback pass: 0 sibling-propagated, 0 snapped (medium), 0 interpolated (low, of which "
+                       "0 via wide content search), 0 rescued via instruction-pattern alignment (embedded immediates "
+                       "- e.g. AFR/timer constants), 0 enriched with extra alternates, 0 still unresolved  " +
+                       formatStepSeconds(port.fallbackSeconds)});
+    const AddrResult& first = port.results.at(0x100);
+    const AddrResult& second = port.results.at(0x200);
+    EXPECT_EQ(first.dstAddress, 0x700u);
+    EXPECT_EQ(second.dstAddress, 0x700u);
+    EXPECT_EQ(first.confidence, 3u);
+    EXPECT_EQ(second.confidence, 3u);
+    EXPECT_EQ(first.notes, std::vector<std::string>{sharedNote("0x700", "0x200")});
+    EXPECT_EQ(second.notes, std::vector<std::string>{sharedNote("0x700", "0x100")});
+}
+
 TEST(FallbackStageTest, InSequenceFlag) {
     const struct {
         const char* name;

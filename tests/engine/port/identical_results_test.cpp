@@ -2,7 +2,9 @@
 // the parser were made fast: the ported definition, the report and the log (step
 // times aside), at 1, 2 and 8 workers. The digests were taken from ports made
 // with the plain algorithms; that of the pair shaped like a real port, from the
-// engine before its reference transfer was made fast.
+// engine before its reference transfer was made fast. All were taken again, with
+// the plain and the fast transfer agreeing, when readings outside the destination
+// banks stopped counting and shared high destinations went to review.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -26,16 +28,16 @@ struct DigestCase {
 
 std::vector<DigestCase> digestCases() {
     return {
-        {"small1", scenario::smallConfig(1), "6327e967b0ecc404 0b4b47e1d1f5a4fb ae1be6b52070f2ee", false},
-        {"small3", scenario::smallConfig(3), "d3fe2f2105abf73d b12b24d102fd7ed8 19b6268f3b9022ae", false},
+        {"small1", scenario::smallConfig(1), "0d091dcd6c0f2223 f11307d5ebea1d55 9561d2a888295089", false},
+        {"small3", scenario::smallConfig(3), "e984c1b9d01d7ad6 d1e06a51c1426660 fa13cc3d46829fd9", false},
         {"small11", scenario::smallConfig(11), "7e28c507dfff2aae b3e0303895d31e3b 7ccdc83e9b7686b7", false},
-        {"small29", scenario::smallConfig(29), "53ab2c7763eb3f15 b71e405947e25045 858c32fa58c9dd03", false},
-        {"small42", scenario::smallConfig(42), "6364252cb0f2967b 323391c8c6a99f0c 3657ef41f87b64cf", false},
-        {"small97", scenario::smallConfig(97), "d5122bcaa8e40dd2 65620b1a80088991 d3cf9be07684e450", false},
-        {"benchTenth", scenario::scaledBenchConfig(0.1), "1ea144cf6c364f46 d17fe69e1398fadc dde561579c1d60e5", false},
-        {"benchQuarter", scenario::scaledBenchConfig(0.25), "3ab460170b6fe23e e2d296050c754acc e5fe2b3264dbddae", true},
-        {"bench", scenario::benchConfig(), "95f684a511b44bd1 fbf4d5eeeb680046 12d8d4a36ea79d46", true},
-        {"realSize", scenario::realSizeConfig(), "f1ee987c1af8dfdf bbe85371778335af f7abaedbbb627e90", false},
+        {"small29", scenario::smallConfig(29), "41afeeacc6e3fe63 fc303eec18f6f0d4 f49c8eb685519339", false},
+        {"small42", scenario::smallConfig(42), "a8ef9d7e232f48f7 1a15199ad72003aa 4946d9d00a8d2b7f", false},
+        {"small97", scenario::smallConfig(97), "247ec89fee364cbe 8ff9336df9448f51 6250047bc518db3f", false},
+        {"benchTenth", scenario::scaledBenchConfig(0.1), "7f695c4b5ffd0f15 9b8f623b85b4006b 094678c8b365aeac", false},
+        {"benchQuarter", scenario::scaledBenchConfig(0.25), "ff620084a8c2b4ef 9dd7512a0861616f cb3bbec1137652e0", true},
+        {"bench", scenario::benchConfig(), "924128ba583290d8 ec17c806ee20b704 45ce9f6e3d7da33e", true},
+        {"realSize", scenario::realSizeConfig(), "0a54e194989e1e3a c38e799b29c31f98 b3f4799730535fea", false},
     };
 }
 
@@ -60,7 +62,7 @@ TEST(IdenticalResults, CommittedSamplePortsAsBefore) {
     testsupport::TempDir out;
     for (uint32_t threads : {1u, 2u, 8u})
         EXPECT_EQ(portdigest::portDigest(testsupport::sourcePath("examples/sample"), out.path.string(), threads),
-                  "70d2674c167529df fa13c4273bb13101 400f17719db291f2")
+                  "4e5ebe1a243e6f2e cc9bd58b4f925243 6892ea518a853b05")
             << threads << " workers";
 }
 
