@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "listing/listing_queries.h"
 #include "output/ported_xdf.h"
 #include "output/report_csv.h"
 #include "port/port.h"
@@ -39,6 +41,8 @@ PortRun portScenario(const TempDir& dir, uint32_t threads) {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+const char* const kSharedNote = "NOTE: destination ";
+
 bool anyNoteStartsWith(const AddrResult& r, const std::string& prefix) {
     for (const std::string& note : r.notes)
         if (startsWith(note, prefix)) return true;
@@ -64,7 +68,8 @@ std::vector<std::string> inconsistencies(const AddrResult& r) {
     for (const Candidate& c : r.candidates) {
         require(!c.method.empty(), "every candidate has a method");
         require(c.evidence.empty() != startsWith(c.method, "xref-"), "evidence exactly on cross-reference candidates");
-        require(c.method != "sibling" || code == 4, "a sibling candidate only on a sibling record");
+        require(c.method != "sibling" || code == 4 || (code == 3 && anyNoteStartsWith(r, kSharedNote)),
+                "a sibling candidate only on a sibling record, or one sharing its destination");
     }
     if (code == 8) {
         require(r.dstAddress == 0 && r.candidates.empty() && r.notes.empty(), "unresolved has no destination or evidence");
@@ -149,10 +154,21 @@ TEST_P(ScenarioPort, LogsEveryStepInOrder) {
 
 TEST_P(ScenarioPort, RecordsAgreeWithTheirNotesAndCandidates) {
     const PortRun run = portScenario(dir, 0);
+    std::map<uint32_t, uint32_t> highAt;  // destination -> the high source address there
     for (uint32_t address : run.result.uniqueAddresses) {
         const AddrResult& record = run.result.results.at(address);
         for (const std::string& fault : inconsistencies(record))
             ADD_FAILURE() << formatHex(address) << " code " << record.confidence << ": " << fault;
+        // Code reads RAM with the same instructions as calibrations: no such address is carried over.
+        for (const Candidate& c : record.candidates) {
+            if (!startsWith(c.method, "xref-")) continue;
+            EXPECT_NE(bankRangeContaining(run.result.dstListing, c.address).second, 0u)
+                << formatHex(address) << " has the candidate " << formatHex(c.address) << " in no bank";
+        }
+        if (!isHighConfidence(record.confidence)) continue;
+        const auto claimed = highAt.emplace(record.dstAddress, address);
+        EXPECT_TRUE(claimed.second) << formatHex(address) << " and " << formatHex(claimed.first->second)
+                                    << " are both high at " << formatHex(record.dstAddress);
     }
 }
 
