@@ -27,9 +27,10 @@ BOOL CALLBACK findRunningMainWindow(HWND window, LPARAM data) {
 
 } // namespace
 
-// Walks down the grid with the arrow key until a row shows a scored call
-// site and at least two alternates, with its candidate away from the top of
-// the destination listing, and leaves that row focused.
+// Walks down the grid with the arrow key until a row shows a call site (of
+// the candidate's own evidence or, without it, of the destination code that
+// references the candidate) and at least two alternates, with its candidate
+// away from the top of the destination listing, and leaves that row focused.
 TEST(ScreenshotDriver, DISABLED_FocusARowInTheRunningWindow) {
     RunningProgram program;
     for (int i = 0; i < 3000 && !program.main; ++i) {
@@ -48,10 +49,11 @@ TEST(ScreenshotDriver, DISABLED_FocusARowInTheRunningWindow) {
         PostMessageA(grid, WM_KEYDOWN, row == 0 ? VK_HOME : VK_DOWN, 0);
         PostMessageA(grid, WM_KEYUP, row == 0 ? VK_HOME : VK_DOWN, 0);
         Sleep(300);
+        const std::string site = guitest::windowText(callSite);
         found = SendMessageA(alternates, LB_GETCOUNT, 0, 0) >= 2 &&
-                guitest::windowText(callSite).rfind("Call site 1 of ", 0) == 0 &&
+                (site.rfind("Call site 1 of ", 0) == 0 || site.rfind("Dest call site 1 of ", 0) == 0) &&
                 SendMessageA(dstData, EM_GETFIRSTVISIBLELINE, 0, 0) > 0;
     }
-    EXPECT_TRUE(found) << "no row with a scored call site and two alternates";
+    EXPECT_TRUE(found) << "no row with a call site and two alternates";
     Sleep(500);
 }
