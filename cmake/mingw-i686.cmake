@@ -1,4 +1,5 @@
-# The 32-bit target: built and linked only, this kernel cannot run its code.
+# The 32-bit target. This kernel cannot run its code; the emulated 32-bit PC
+# of scripts/emulated-pc runs its programs and test programs.
 # Its arithmetic is set in floating_point.cmake, with the 32-bit Linux build's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -72,8 +72,13 @@ inline std::string withoutCarriageReturns(const std::string& text) {
 inline ProcessOutput runProcess(const std::string& program, const std::vector<std::string>& args, const TempDir& dir) {
     ProcessOutput result;
     result.program = nativeProgramPath(program);
-    const std::string outPath = dir.file("captured.out");
-    const std::string errPath = dir.file("captured.err");
+    // Files of their own for every run: under a loaded Wine the handles that
+    // the last child inherited may still be open for a moment after it
+    // ended, and then a new file of the same name cannot be made.
+    static int runs = 0;
+    const std::string name = "captured-" + std::to_string(++runs);
+    const std::string outPath = dir.file(name + ".out");
+    const std::string errPath = dir.file(name + ".err");
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

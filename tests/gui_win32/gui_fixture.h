@@ -206,6 +206,27 @@ inline bool waitForFileReplaced(const std::string& path, const FileStamp& before
     return false;
 }
 
+// The bytes of a file that another process has just replaced. Right after
+// the replace the writer may hold the new file for a moment without sharing
+// it (seen under 32-bit Wine in the emulated PC), so the open is retried for
+// up to 5 s while it meets a sharing violation.
+inline std::string readFileOnceFree(const std::string& path) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < 500; ++i) {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+        Sleep(10);
+    }
+    std::string bytes;
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
 struct BlockingInputFile {
     std::string path;
     std::string content;

@@ -221,7 +221,8 @@ TEST_F(MainWindowTest, ClassTitleAndEveryControl) {
         EXPECT_EQ(GetPropA(panes[i], "ORVL_State"), &state);
         EXPECT_NE(GetPropA(panes[i], "ORVL_OldProc"), nullptr);
         EXPECT_EQ(GetWindowLongPtrA(panes[i], GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(paneSubclassProc));
-        EXPECT_GT(SendMessageA(panes[i], EM_GETLIMITTEXT, 0, 0), 0xFFFFF);
+        // The limit is a 32-bit count: 0xFFFFFFFF reads as -1 in a 32-bit LRESULT.
+        EXPECT_GT(static_cast<DWORD>(SendMessageA(panes[i], EM_GETLIMITTEXT, 0, 0)), 0xFFFFFu);
     }
     EXPECT_GT(state.listItemHeight, 0);
     EXPECT_EQ(state.lastCaret[0], 0xFFFFFFFFu);

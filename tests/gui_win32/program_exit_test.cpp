@@ -86,7 +86,8 @@ TEST(ProgramExit, ClosingDuringAPortWaitsAndExitsWithZero) {
     const guitest::FileStamp before = guitest::fileStamp(settings);
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(guitest::waitForFileReplaced(settings, before));
-    EXPECT_EQ(readFile(settings).rfind(closingXdf + "\r\n", 0), 0u);
+    const std::string saved = guitest::readFileOnceFree(settings);
+    EXPECT_EQ(saved.rfind(closingXdf + "\r\n", 0), 0u) << saved;
     EXPECT_EQ(WaitForSingleObject(child.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the program ended before its port did";
     heldListing.release();

@@ -64,6 +64,12 @@ TEST(ScreenshotDriver, DISABLED_RunPortInTheRunningWindow) {
         Sleep(10);
     }
     EXPECT_TRUE(ended) << "the port did not end";
+    // The button comes back before the window has filled its panes and the
+    // grid (under 32-bit Wine in the emulated PC that takes seconds): once
+    // the window answers a message again, they are filled.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(program.main, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &answer), 0)
+        << "the window did not answer after the port";
     // Let the window paint its new content.
     for (int i = 0; i < 100; ++i) {
         EnumWindows(answerBoxOf, static_cast<LPARAM>(program.process));
