@@ -141,4 +141,35 @@ inline std::string byteDifference(const std::string& a, const std::string& b) {
            std::to_string(at) + ": " + shown(a.substr(from, 60)) + " against " + shown(b.substr(from, 60));
 }
 
+// The image with each instruction line of the listing text written over it at
+// the line's address (comma-separated byte field), so that a listing written for
+// a test describes its image. Lines that would reach past the end are left out.
+inline std::string withListingBytes(std::string image, const std::string& listing) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        size_t i = 0;
+        unsigned long address = 0;
+        while (i < line.size() && hex(line[i]) >= 0) address = address * 16 + static_cast<unsigned long>(hex(line[i++]));
+        if (i < 2 || i >= line.size() || line[i] != ':') continue;
+        ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::string bytes;
+        while (i + 1 < line.size() && hex(line[i]) >= 0 && hex(line[i + 1]) >= 0) {
+            bytes += static_cast<char>(hex(line[i]) * 16 + hex(line[i + 1]));
+            i += 2;
+            if (i < line.size() && line[i] == ',') ++i;
+            else break;
+        }
+        if (!bytes.empty() && address + bytes.size() <= image.size()) image.replace(address, bytes.size(), bytes);
+    }
+    return image;
+}
+
 } // namespace testsupport

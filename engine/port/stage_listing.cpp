@@ -1,9 +1,12 @@
 #include <chrono>
 #include <exception>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
+#include "listing/image_fit.h"
 #include "model/port_stages.h"
+#include "port/image_fit_text.h"
 
 int64_t stepClockNow() {
     using namespace std::chrono;
@@ -47,6 +50,19 @@ void parseDestinationListingTask(ListingWork& work) {
     }
 }
 
+// Throws when the listing does not describe the image; gives the warning line
+// when it does only in part, else an empty text.
+std::string checkListingFitsImage(const std::string& side, const Listing& listing, const std::string& listingPath,
+                                  const std::vector<uint8_t>& image, const std::string& imagePath) {
+    const ImageFit fit = checkImageFit(listing, image);
+    const ImageFitVerdict verdict = judgeImageFit(fit);
+    if (verdict == ImageFitVerdict::fits) return std::string();
+    if (verdict == ImageFitVerdict::partly) return imageFitWarningText(side, listingPath, fit);
+    const uint32_t distance = findImageDistance(listing, image);
+    const ImageFit fitThere = distance != 0 ? checkImageFit(listing, image, distance) : ImageFit();
+    throw std::runtime_error(imageFitErrorText(side, listingPath, imagePath, image.size(), fit, distance, fitThere));
+}
+
 } // namespace
 
 void runListingStage(PortResult& result, const PortInputs& inputs, PortStageData& data, const LogCallback& log) {
@@ -78,6 +94,14 @@ void runListingStage(PortResult& result, const PortInputs& inputs, PortStageData
                      std::to_string(src.labels.size()) + " labels)  dst(" + std::to_string(dst.lines.size()) +
                      " instrs, " + std::to_string(dst.labels.size()) + " labels)  " +
                      formatStepSeconds(result.parseSeconds));
+    // Every later pass reads the images at listing addresses: a listing of
+    // another image, or of another layout, would grade wrong answers HIGH.
+    const std::string srcWarning =
+        checkListingFitsImage("source", src, inputs.srcListingPath, result.srcBin, inputs.srcBinPath);
+    const std::string dstWarning =
+        checkListingFitsImage("destination", dst, inputs.dstListingPath, result.dstBin, inputs.dstBinPath);
+    if (!srcWarning.empty()) logLine(log, srcWarning);
+    if (!dstWarning.empty()) logLine(log, dstWarning);
     if (src.lines.empty() || dst.lines.empty())
         logLine(log, "WARNING: zero instruction lines parsed from one or both listings - the .lst file format "
                      "may not match what this tool expects.");

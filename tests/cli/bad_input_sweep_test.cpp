@@ -76,11 +76,12 @@ const char* const kDestinationListing =
     "   Table_0048:\n"
     "0048: 01,02,03,04 db 1,2,3,4\n";
 
-std::string image(size_t tableAt) {
+// An image that the listing describes: its code and table bytes over a filler.
+std::string image(size_t tableAt, const char* listing) {
     std::string bytes(128, '\0');
     for (size_t i = 0; i < 64; ++i) bytes[i] = static_cast<char>(0x10 + i);
     for (size_t i = 0; i < 8; ++i) bytes[tableAt + i] = static_cast<char>(1 + i);
-    return bytes;
+    return testsupport::withListingBytes(bytes, listing);
 }
 
 // Bytes of no format at all, the same on every run.
@@ -123,9 +124,9 @@ Paths goodInputs(const TempDir& dir) {
     p.outXdf = native(dir.path / "out" / "ported.xdf");
     p.outReport = native(dir.path / "out" / "report.csv");
     testsupport::writeFile(p.xdf, kDefinition);
-    testsupport::writeFile(p.srcBin, image(0x40));
+    testsupport::writeFile(p.srcBin, image(0x40, kSourceListing));
     testsupport::writeFile(p.srcLst, kSourceListing);
-    testsupport::writeFile(p.dstBin, image(0x48));
+    testsupport::writeFile(p.dstBin, image(0x48, kDestinationListing));
     testsupport::writeFile(p.dstLst, kDestinationListing);
     return p;
 }
@@ -177,6 +178,25 @@ std::vector<SweepCase> sweepCases() {
          [](Paths& p, const TempDir&) {
              testsupport::writeFile(p.srcBin, garbage(64 * 1024, 3));
              testsupport::writeFile(p.dstBin, garbage(64 * 1024, 4));
+             return "source listing does not fit the source image: 7 of its 7 instruction lines inside the image "
+                    "differ from the image's bytes (the first at 0x0). Listing: " +
+                    p.srcLst + "; image: " + p.srcBin +
+                    " (65536 bytes). Every address of the listing must be the offset of its bytes in the image "
+                    "file: pass the image that the listing was made from, or a listing made from this image.";
+         }},
+        {"both images empty",
+         [](Paths& p, const TempDir&) {
+             testsupport::writeFile(p.srcBin, "");
+             testsupport::writeFile(p.dstBin, "");
+             return "source listing does not fit the source image: none of its 7 instruction lines lies inside the "
+                    "image (the first, at 0x0, lies past its end). Listing: " +
+                    p.srcLst + "; image: " + p.srcBin +
+                    " (0 bytes). Every address of the listing must be the offset of its bytes in the image file: "
+                    "pass the image that the listing was made from, or a listing made from this image.";
+         }},
+        {"destination image cut short",
+         [](Paths& p, const TempDir&) {
+             testsupport::writeFile(p.dstBin, testsupport::readFile(p.dstBin).substr(0, 0x14));
              return portsNormally();
          }},
         {"garbage as definition",
