@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_output.h"
+#include "listing_fit_fixtures.h"
 #include "process_runner.h"
 #include "test_support.h"
 
@@ -299,6 +300,58 @@ TEST_F(CliProgram, ThreadCountDoesNotChangeThePort) {
         EXPECT_EQ(testsupport::withoutStepTimes(output.out), testsupport::withoutStepTimes(reference.out)) << threads;
         EXPECT_EQ(testsupport::readFile(p.outXdf), portedXdf) << threads;
         EXPECT_EQ(testsupport::readFile(p.outReport), report) << threads;
+    }
+}
+
+// A listing that does not describe its image ends the port before anything is
+// written: outputs left from an earlier port stay as they were. One that does
+// only in part is named right after the "[1/6]" line, and the port goes on.
+TEST_F(CliProgram, ListingsThatDoNotFitTheirImagesFailOrWarn) {
+    for (const fitfixtures::FitCase& c : fitfixtures::fitCases(dir)) {
+        Paths p = samplePaths();
+        p.xdf = c.files.xdf;
+        p.srcBin = c.files.srcBin;
+        p.srcLst = c.files.srcLst;
+        p.dstBin = c.files.dstBin;
+        p.dstLst = c.files.dstLst;
+        if (!c.error.empty()) {
+            for (const bool earlierOutputs : {false, true}) {
+                SCOPED_TRACE(c.what + (earlierOutputs ? ", over earlier outputs" : ""));
+                std::error_code ignored;
+                std::filesystem::remove(p.outXdf, ignored);
+                std::filesystem::remove(p.outReport, ignored);
+                if (earlierOutputs) {
+                    testsupport::writeFile(p.outXdf, "earlier definition");
+                    testsupport::writeFile(p.outReport, "earlier report");
+                }
+                const ProcessOutput output = run(arguments(p));
+                EXPECT_EQ(output.exitCode, 2);
+                EXPECT_EQ(output.err, "error: " + c.error + "\n");
+                ASSERT_EQ(output.out.compare(0, banner().size() + 5, banner() + "[1/6]"), 0) << output.out;
+                EXPECT_EQ(output.out.find('\n', banner().size()), output.out.size() - 1) << output.out;
+                EXPECT_EQ(exists(p.outXdf), earlierOutputs);
+                EXPECT_EQ(exists(p.outReport), earlierOutputs);
+                if (earlierOutputs) {
+                    EXPECT_EQ(testsupport::readFile(p.outXdf), "earlier definition");
+                    EXPECT_EQ(testsupport::readFile(p.outReport), "earlier report");
+                }
+            }
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        std::string firstOut;
+        for (const char* threads : {"1", "2", "8"}) {
+            const ProcessOutput output = run(plus(arguments(p), {"--auto", "--threads", threads}));
+            ASSERT_EQ(output.exitCode, 0) << output.err;
+            EXPECT_EQ(output.err, "");
+            const size_t step = output.out.find("[1/6] ");
+            ASSERT_NE(step, std::string::npos) << output.out;
+            const size_t next = output.out.find('\n', step) + 1;
+            EXPECT_EQ(output.out.compare(next, c.warning.size() + 7, c.warning + "\n[2/6] "), 0) << output.out;
+            EXPECT_NE(output.out.find("[6/6] Wrote " + p.outXdf + " ("), std::string::npos);
+            if (firstOut.empty()) firstOut = testsupport::withoutStepTimes(output.out);
+            EXPECT_EQ(testsupport::withoutStepTimes(output.out), firstOut) << threads;
+        }
     }
 }
 

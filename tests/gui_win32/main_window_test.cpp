@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "gui_fixture.h"
 #include "layout.h"
+#include "listing_fit_fixtures.h"
 #include "log_panel.h"
 #include "log_text.h"
 #include "port/port.h"
@@ -522,23 +523,56 @@ TEST_F(MainWindowTest, AFailedPortShowsTheEnginesTextAndKeepsThePreviousResult) 
     ASSERT_NE(gui.window, nullptr);
     MainWindowState& state = gui.state();
     gui.setPaths(paths);
-    MessageBoxWatcher boxes;
     gui.click(IDC_RUN_PORT);
     ASSERT_TRUE(gui.waitForPortEnd());
     ASSERT_NE(state.result, nullptr);
     const PortResult* previous = state.result.get();
     const std::string pane = gui.text(1037);
 
-    const std::string missing = inputs.file("no-such.lst");
-    gui.setText(IDC_SRC_LST_PATH, missing);
-    gui.click(IDC_RUN_PORT);
-    ASSERT_TRUE(gui.waitForPortEnd());
-    guitest::pumpUntil([&] { return !boxes.seen.empty(); }, 10000);
-    expectBoxes(boxes.seen, {{"Orvelle - Error", "cannot open listing: " + missing}});
-    EXPECT_EQ(state.result.get(), previous);
-    EXPECT_EQ(gui.text(1037), pane);
-    EXPECT_FALSE(state.worker.joinable());
-    EXPECT_TRUE(IsWindowEnabled(gui.control(IDC_RUN_PORT)));
+    struct Case {
+        std::string what;
+        InputPaths paths;
+        std::string error;
+    };
+    InputPaths missingListing = paths;
+    missingListing.srcListingPath = inputs.file("no-such.lst");
+    std::vector<Case> cases = {{"a missing listing", missingListing, "cannot open listing: " + inputs.file("no-such.lst")}};
+    // A listing that does not describe its image stops the port the same way.
+    for (const fitfixtures::FitCase& c : fitfixtures::fitCases(inputs))
+        if (!c.error.empty())
+            cases.push_back({c.what, InputPaths{c.files.xdf, c.files.srcBin, c.files.srcLst, c.files.dstBin, c.files.dstLst},
+                             c.error});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxWatcher boxes;
+        gui.setPaths(c.paths);
+        gui.click(IDC_RUN_PORT);
+        ASSERT_TRUE(gui.waitForPortEnd());
+        guitest::pumpUntil([&] { return !boxes.seen.empty(); }, 10000);
+        expectBoxes(boxes.seen, {{"Orvelle - Error", c.error}});
+        EXPECT_EQ(state.result.get(), previous);
+        EXPECT_EQ(gui.text(1037), pane);
+        EXPECT_FALSE(state.worker.joinable());
+        EXPECT_TRUE(IsWindowEnabled(gui.control(IDC_RUN_PORT)));
+    }
+}
+
+TEST_F(MainWindowTest, AListingThatFitsItsImageOnlyInPartIsNamedInTheLog) {
+    GuiWindow gui(false);
+    ASSERT_NE(gui.window, nullptr);
+    for (const fitfixtures::FitCase& c : fitfixtures::fitCases(inputs)) {
+        if (c.warning.empty()) continue;
+        SCOPED_TRACE(c.what);
+        gui.setPaths(InputPaths{c.files.xdf, c.files.srcBin, c.files.srcLst, c.files.dstBin, c.files.dstLst});
+        gui.click(IDC_RUN_PORT);
+        ASSERT_TRUE(gui.waitForPortEnd());
+        ASSERT_NE(gui.state().result, nullptr);
+        const std::string log = gui.text(IDC_LOG);
+        const size_t step = log.rfind("[1/6] Parsed listings  src(");
+        ASSERT_NE(step, std::string::npos) << log;
+        const size_t next = log.find("\r\n", step) + 2;
+        EXPECT_EQ(log.compare(next, c.warning.size() + 2, c.warning + "\r\n"), 0) << log.substr(step);
+    }
 }
 
 TEST_F(MainWindowTest, ClosingDuringAPortWaitsForIt) {

@@ -53,8 +53,9 @@ inline InputPaths writeTinyInputs(const testsupport::TempDir& dir) {
     InputPaths paths{dir.file("src.xdf"), dir.file("src.bin"), dir.file("src.lst"), dir.file("dst.bin"),
                      dir.file("dst.lst")};
     testsupport::writeFile(paths.xdfPath, tinyXdf());
-    testsupport::writeFile(paths.srcBinPath, std::string(0x200, '\0'));
-    testsupport::writeFile(paths.dstBinPath, std::string(0x200, '\0'));
+    // Images that the listing describes.
+    testsupport::writeFile(paths.srcBinPath, testsupport::withListingBytes(std::string(0x200, '\0'), tinyListing()));
+    testsupport::writeFile(paths.dstBinPath, testsupport::withListingBytes(std::string(0x200, '\0'), tinyListing()));
     testsupport::writeFile(paths.srcListingPath, tinyListing());
     testsupport::writeFile(paths.dstListingPath, tinyListing());
     return paths;
