@@ -142,6 +142,25 @@ TEST(PortedXdf, TitleMark) {
     }
 }
 
+// A definition of a 56 KB image keeps its header's base offset and region: the
+// ported addresses are the padded image's, and the header still maps them onto
+// the destination's own 56 KB file.
+TEST(PortedXdf, HeaderBaseOffsetAndRegionAreKept) {
+    PortResult result = portOfText(
+        "<XDFFORMAT><XDFHEADER><deftitle>T</deftitle><BASEOFFSET offset=\"8192\" subtract=\"1\" />"
+        "<REGION type=\"0xFFFFFFFF\" startaddress=\"0x0\" size=\"0xE000\" /></XDFHEADER>"
+        "<XDFCONSTANT><EMBEDDEDDATA mmedaddress=\"0x2A40\" /></XDFCONSTANT></XDFFORMAT>");
+    xdftest::decide(result, 0x2a40, 0x2b44, 0);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("out.xdf");
+    EXPECT_EQ(writePortedXdf(result, path), 1u);
+    EXPECT_EQ(testsupport::readFile(path),
+              "<XDFFORMAT>\r\n  <XDFHEADER>\r\n    <deftitle>[PORTED] T -&gt; target strategy</deftitle>\r\n"
+              "    <BASEOFFSET offset=\"8192\" subtract=\"1\" />\r\n"
+              "    <REGION type=\"0xFFFFFFFF\" startaddress=\"0x0\" size=\"0xE000\" />\r\n  </XDFHEADER>\r\n"
+              "  <XDFCONSTANT>\r\n    <EMBEDDEDDATA mmedaddress=\"0x2B44\" />\r\n  </XDFCONSTANT>\r\n</XDFFORMAT>\r\n");
+}
+
 TEST(PortedXdf, NotApplicableItemsAndFilters) {
     testsupport::TempDir dir;
     const std::string path = dir.file("out.xdf");
