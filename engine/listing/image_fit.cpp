@@ -5,29 +5,48 @@
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Hex digit values, -1 for any other byte.
+struct HexDigits {
+    int8_t value[256];
+    constexpr HexDigits() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                              : static_cast<int8_t>(-1);
+    }
+};
+constexpr HexDigits kHex;
+
+int hexPair(const char* p) {
+    const int high = kHex.value[static_cast<unsigned char>(p[0])];
+    const int low = kHex.value[static_cast<unsigned char>(p[1])];
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
-// The line's byte field, when it is nothing but two-digit hex bytes joined by
-// commas; any other field (blank-separated bytes, odd pieces) says nothing sure
-// about the image and is left out.
-std::string_view byteField(const Listing& listing, const ListingLine& line) {
-    if (line.bytesColumn < 0 || line.byteCount <= 0) return std::string_view();
+// The line's byte field, when its width is that of two-digit pieces joined by
+// commas; the pieces themselves are read as they are compared.
+const char* byteFieldStart(const Listing& listing, const ListingLine& line) {
+    if (line.bytesColumn < 0 || line.byteCount <= 0) return nullptr;
+    if (static_cast<int64_t>(line.bytesWidth) != static_cast<int64_t>(line.byteCount) * 3 - 1) return nullptr;
     const std::string_view text = rawLineText(listing, line.rawLine);
-    const uint64_t column = static_cast<uint64_t>(line.bytesColumn);
-    const uint64_t width = static_cast<uint64_t>(std::max<int32_t>(0, line.bytesWidth));
-    if (width != static_cast<uint64_t>(line.byteCount) * 3 - 1 || column + width > text.size())
-        return std::string_view();
-    const std::string_view field = text.substr(static_cast<std::size_t>(column), static_cast<std::size_t>(width));
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const bool separator = i % 3 == 2;
-        if (separator ? field[i] != ',' : hexValue(field[i]) < 0) return std::string_view();
+    if (static_cast<uint64_t>(line.bytesColumn) + static_cast<uint64_t>(line.bytesWidth) > text.size()) return nullptr;
+    return text.data() + line.bytesColumn;
+}
+
+enum class LineFit { unreadable, fits, differs };
+
+// Any other field (blank-separated bytes, odd pieces) says nothing sure about
+// the image and is left out. at is null for a line outside the image.
+LineFit compareLine(const char* field, uint32_t count, const uint8_t* at) {
+    bool same = true;
+    for (uint32_t k = 0; k < count; ++k) {
+        const char* piece = field + 3 * static_cast<std::size_t>(k);
+        const int value = hexPair(piece);
+        if (value < 0 || (k + 1 < count && piece[2] != ',')) return LineFit::unreadable;
+        if (at && at[k] != value) same = false;
     }
-    return field;
+    return same ? LineFit::fits : LineFit::differs;
 }
 
 } // namespace
@@ -35,23 +54,19 @@ std::string_view byteField(const Listing& listing, const ListingLine& line) {
 ImageFit checkImageFit(const Listing& listing, const std::vector<uint8_t>& image, uint32_t distance) {
     ImageFit fit;
     for (const ListingLine& line : listing.lines) {
-        const std::string_view field = byteField(listing, line);
-        if (field.empty()) continue;
-        ++fit.lines;
-        const uint64_t count = (field.size() + 1) / 3;
+        const char* field = byteFieldStart(listing, line);
+        if (!field) continue;
+        const uint32_t count = static_cast<uint32_t>(line.byteCount);
         const bool inside = line.address >= distance &&
                             static_cast<uint64_t>(line.address - distance) + count <= image.size();
+        const uint8_t* at = inside ? image.data() + (line.address - distance) : nullptr;
+        const LineFit verdict = compareLine(field, count, at);
+        if (verdict == LineFit::unreadable) continue;
+        ++fit.lines;
         if (!inside) {
             if (fit.outside++ == 0) fit.firstOutside = line.address;
-            continue;
-        }
-        const std::size_t offset = static_cast<std::size_t>(line.address - distance);
-        for (std::size_t k = 0; k < count; ++k) {
-            const int value = hexValue(field[3 * k]) * 16 + hexValue(field[3 * k + 1]);
-            if (image[offset + k] != value) {
-                if (fit.differing++ == 0) fit.firstDiffering = line.address;
-                break;
-            }
+        } else if (verdict == LineFit::differs) {
+            if (fit.differing++ == 0) fit.firstDiffering = line.address;
         }
     }
     return fit;
