@@ -61,23 +61,20 @@ inline std::vector<FitCase> fitCases(const testsupport::TempDir& dir) {
     std::vector<FitCase> cases;
     const FitFiles sample = sampleFiles();
 
-    FitCase srcCut{"source image dumped from 0x2000 on", sample, "", ""};
-    srcCut.files.srcBin = dir.file("src-from-2000.bin");
-    testsupport::writeFile(srcCut.files.srcBin, withoutFirstBytes(sample.srcBin, 0x2000));
-    srcCut.error = "source listing does not fit the source image: 1462 of its 1463 instruction lines inside the image "
-                   "differ from the image's bytes (the first at 0x2000). Listing: " +
-                   sample.srcLst + "; image: " + srcCut.files.srcBin +
-                   " (24576 bytes). Read 0x2000 bytes below their addresses, 1463 of its 1463 lines fit: " + kDumpAdvice;
-    cases.push_back(srcCut);
-
-    FitCase dstCut{"destination image dumped from 0x2000 on", sample, "", ""};
-    dstCut.files.dstBin = dir.file("dst-from-2000.bin");
-    testsupport::writeFile(dstCut.files.dstBin, withoutFirstBytes(sample.dstBin, 0x2000));
-    dstCut.error = "destination listing does not fit the destination image: 1612 of its 1613 instruction lines inside "
-                   "the image differ from the image's bytes (the first at 0x2000). Listing: " +
-                   sample.dstLst + "; image: " + dstCut.files.dstBin +
-                   " (24576 bytes). Read 0x2000 bytes below their addresses, 1613 of its 1613 lines fit: " + kDumpAdvice;
-    cases.push_back(dstCut);
+    // The usual dump of an 8061 image: its first byte is address 0x2000.
+    auto dumped = [&](const std::string& side, std::string FitFiles::*image, const std::string& listing,
+                      const std::string& counts) {
+        FitCase c{side + " image dumped from 0x2000 on", sample, "", ""};
+        c.files.*image = dir.file(side + "-from-2000.bin");
+        testsupport::writeFile(c.files.*image, withoutFirstBytes(sample.*image, 0x2000));
+        c.error = side + " listing does not fit the " + side + " image: " + counts.substr(0, counts.find('/')) +
+                  " instruction lines inside the image differ from the image's bytes (the first at 0x2000). Listing: " +
+                  listing + "; image: " + c.files.*image + " (24576 bytes). Read 0x2000 bytes below their addresses, " +
+                  counts.substr(counts.find('/') + 1) + " lines fit: " + kDumpAdvice;
+        return c;
+    };
+    cases.push_back(dumped("source", &FitFiles::srcBin, sample.srcLst, "1462 of its 1463/1463 of its 1463"));
+    cases.push_back(dumped("destination", &FitFiles::dstBin, sample.dstLst, "1612 of its 1613/1613 of its 1613"));
 
     FitCase otherListing{"the source image's listing given for the destination image", sample, "", ""};
     otherListing.files.dstLst = sample.srcLst;

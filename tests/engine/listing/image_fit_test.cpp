@@ -6,15 +6,11 @@
 #include "listing/image_fit.h"
 #include "listing/listing.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 std::vector<uint8_t> bytesOf(const std::string& image) { return std::vector<uint8_t>(image.begin(), image.end()); }
 

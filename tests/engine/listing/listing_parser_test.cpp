@@ -8,15 +8,11 @@
 #include "listing_against_plain.h"
 #include "plain_listing.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))

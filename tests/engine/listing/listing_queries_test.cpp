@@ -6,15 +6,11 @@
 #include "listing/listing.h"
 #include "listing/listing_queries.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 // A code routine, a table referenced through its start, a RAW region and a data region.
 const char* const kListing =

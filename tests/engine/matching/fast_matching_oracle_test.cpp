@@ -12,6 +12,7 @@
 #include "plain_sub_matching.h"
 #include "scenario.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
@@ -201,12 +202,7 @@ TEST(FastMatchingOracle, RandomProfilesMatchAsThePlainMatching) {
     }
 }
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 TEST(FastMatchingOracle, GeneratedListingPairsMatchAsThePlainMatching) {
     std::vector<scenario::ScenarioConfig> configs = {scenario::sampleConfig(), scenario::scaledBenchConfig(0.05)};

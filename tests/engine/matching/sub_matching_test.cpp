@@ -8,6 +8,7 @@
 #include "listing/listing.h"
 #include "matching/sub_matching.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ bool listed(const std::vector<SubCandidate>& list, uint32_t dstIndex) {
     return std::any_of(list.begin(), list.end(), [&](const SubCandidate& c) { return c.dstIndex == dstIndex; });
 }
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 } // namespace
 

@@ -9,19 +9,13 @@
 
 #include "listing_fit_fixtures.h"
 #include "port/port.h"
+#include "scenario.h"
 #include "test_support.h"
 
 namespace {
 
 PortInputs inputsOf(const fitfixtures::FitFiles& files, uint32_t threads) {
-    PortInputs inputs;
-    inputs.xdfPath = files.xdf;
-    inputs.srcBinPath = files.srcBin;
-    inputs.srcListingPath = files.srcLst;
-    inputs.dstBinPath = files.dstBin;
-    inputs.dstListingPath = files.dstLst;
-    inputs.threads = threads;
-    return inputs;
+    return scenario::portInputs(scenario::ScenarioFiles{files.xdf, files.srcBin, files.srcLst, files.dstBin, files.dstLst, ""}, threads);
 }
 
 struct LoggedRun {

@@ -5,15 +5,11 @@
 
 #include "model/port_stages.h"
 #include "test_support.h"
+#include "engine/listing/listing_text.h"
 
 namespace {
 
-Listing parseText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
+using listingtest::parseText;
 
 // One routine of bare mnemonics, so each instruction's pattern is "m:NONE".
 std::string routine(uint32_t start, const std::vector<std::string>& mnemonics, const char* label = "Sub") {
