@@ -76,14 +76,13 @@ void checkFitAgainstPlain(const Listing& listing, const std::vector<uint8_t>& im
     const ImageFit fit = checkImageFit(listing, image);
     if (!sameFit(fit, plainFit(listing, image, 0))) fuzzsupport::finding("fit check differs from the plain count");
     if (fit.differing + fit.outside > fit.lines) fuzzsupport::finding("fit counts beyond the lines");
-    const uint32_t distance = findImageDistance(listing, image);
-    if (distance == 0) return;
-    const ImageFit there = plainFit(listing, image, distance);
-    if (!sameFit(checkImageFit(listing, image, distance), there))
-        fuzzsupport::finding("fit check at a distance differs from the plain count");
+    const ImageDistance found = findImageDistance(listing, image);
+    if (found.distance == 0) return;
+    const ImageFit there = plainFit(listing, image, found.distance);
+    if (!sameFit(found.fit, there)) fuzzsupport::finding("fit check at a distance differs from the plain count");
     if ((static_cast<uint64_t>(there.lines) - there.differing - there.outside) * 100 < static_cast<uint64_t>(there.lines) * 99)
         fuzzsupport::finding("distance named where most lines do not fit");
-    const std::string text = imageFitErrorText("source", "a.lst", "a.bin", image.size(), fit, distance, there);
+    const std::string text = imageFitErrorText("source", "a.lst", "a.bin", image.size(), fit, found);
     if (text.find('\n') != std::string::npos) fuzzsupport::finding("fit error text with a line end");
 }
 

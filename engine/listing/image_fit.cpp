@@ -72,6 +72,8 @@ ImageFit checkImageFit(const Listing& listing, const std::vector<uint8_t>& image
     return fit;
 }
 
+uint32_t fittingLines(const ImageFit& fit) { return fit.lines - fit.differing - fit.outside; }
+
 ImageFitVerdict judgeImageFit(const ImageFit& fit) {
     if (fit.lines == 0) return ImageFitVerdict::fits;
     const uint64_t inside = fit.lines - fit.outside;
@@ -80,13 +82,13 @@ ImageFitVerdict judgeImageFit(const ImageFit& fit) {
     return ImageFitVerdict::fits;
 }
 
-uint32_t findImageDistance(const Listing& listing, const std::vector<uint8_t>& image) {
-    if (listing.banks.empty()) return 0;
+ImageDistance findImageDistance(const Listing& listing, const std::vector<uint8_t>& image) {
+    if (listing.banks.empty()) return ImageDistance();
     uint32_t lowest = listing.banks.front().first;
     for (const auto& bank : listing.banks) lowest = std::min(lowest, bank.first);
-    if (lowest == 0) return 0;
+    if (lowest == 0) return ImageDistance();
     const ImageFit fit = checkImageFit(listing, image, lowest);
-    const uint64_t fitting = static_cast<uint64_t>(fit.lines) - fit.differing - fit.outside;
-    if (fit.lines == 0 || fitting * 100 < static_cast<uint64_t>(fit.lines) * 99) return 0;
-    return lowest;
+    if (fit.lines == 0 || static_cast<uint64_t>(fittingLines(fit)) * 100 < static_cast<uint64_t>(fit.lines) * 99)
+        return ImageDistance();
+    return ImageDistance{lowest, fit};
 }

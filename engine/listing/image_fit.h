@@ -24,9 +24,17 @@ enum class ImageFitVerdict {
 // Each line is read at its address minus `distance`; 0 reads addresses as file offsets.
 ImageFit checkImageFit(const Listing& listing, const std::vector<uint8_t>& image, uint32_t distance = 0);
 
+// The lines that fit: neither differing nor outside.
+uint32_t fittingLines(const ImageFit& fit);
+
 ImageFitVerdict judgeImageFit(const ImageFit& fit);
 
 // A constant distance at which nearly every line fits (99 in 100) when the
-// addresses are not file offsets: the listing's lowest bank start, as in an
-// image dumped from that address on. 0 when there is none.
-uint32_t findImageDistance(const Listing& listing, const std::vector<uint8_t>& image);
+// addresses are not file offsets, with the fit there.
+struct ImageDistance {
+    uint32_t distance = 0;  // 0: none found
+    ImageFit fit;           // the fit at that distance
+};
+
+// Tries the listing's lowest bank start, as in an image dumped from that address on.
+ImageDistance findImageDistance(const Listing& listing, const std::vector<uint8_t>& image);

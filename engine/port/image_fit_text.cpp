@@ -9,7 +9,7 @@ std::string count(uint64_t n) { return std::to_string(n); }
 } // namespace
 
 std::string imageFitErrorText(const std::string& side, const std::string& listingPath, const std::string& imagePath,
-                              uint64_t imageSize, const ImageFit& fit, uint32_t distance, const ImageFit& fitThere) {
+                              uint64_t imageSize, const ImageFit& fit, const ImageDistance& there) {
     const uint32_t inside = fit.lines - fit.outside;
     std::string text = side + " listing does not fit the " + side + " image: ";
     if (inside == 0) {
@@ -25,11 +25,11 @@ std::string imageFitErrorText(const std::string& side, const std::string& listin
         text += ".";
     }
     text += " Listing: " + listingPath + "; image: " + imagePath + " (" + count(imageSize) + " bytes). ";
-    if (distance != 0) {
-        const uint64_t fitting = static_cast<uint64_t>(fitThere.lines) - fitThere.differing - fitThere.outside;
-        text += "Read " + formatHex(distance) + " bytes below their addresses, " + count(fitting) + " of its " +
-                count(fitThere.lines) + " lines fit: the image file starts at address " + formatHex(distance) +
-                ", but every address must be its offset in the file. Put " + formatHex(distance) +
+    if (there.distance != 0) {
+        const std::string distance = formatHex(there.distance);
+        text += "Read " + distance + " bytes below their addresses, " + count(fittingLines(there.fit)) + " of its " +
+                count(there.fit.lines) + " lines fit: the image file starts at address " + distance +
+                ", but every address must be its offset in the file. Put " + distance +
                 " bytes of 0xFF in front of the image and port again.";
     } else {
         text += "Every address of the listing must be the offset of its bytes in the image file: pass the image "

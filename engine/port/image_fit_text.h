@@ -7,10 +7,9 @@
 
 // The failure's text when the listing does not fit: side ("source" or
 // "destination"), both paths, the counts, the first addresses and what to do.
-// distance: a constant distance at which nearly every line fits, 0 when there is
-// none; fitThere: the fit at that distance.
+// there: a constant distance at which nearly every line fits, if one was found.
 std::string imageFitErrorText(const std::string& side, const std::string& listingPath, const std::string& imagePath,
-                              uint64_t imageSize, const ImageFit& fit, uint32_t distance, const ImageFit& fitThere);
+                              uint64_t imageSize, const ImageFit& fit, const ImageDistance& there);
 
 // The warning line when part of the listing does not fit; it starts "WARNING: ".
 std::string imageFitWarningText(const std::string& side, const std::string& listingPath, const ImageFit& fit);

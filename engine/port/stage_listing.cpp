@@ -58,9 +58,8 @@ std::string checkListingFitsImage(const std::string& side, const Listing& listin
     const ImageFitVerdict verdict = judgeImageFit(fit);
     if (verdict == ImageFitVerdict::fits) return std::string();
     if (verdict == ImageFitVerdict::partly) return imageFitWarningText(side, listingPath, fit);
-    const uint32_t distance = findImageDistance(listing, image);
-    const ImageFit fitThere = distance != 0 ? checkImageFit(listing, image, distance) : ImageFit();
-    throw std::runtime_error(imageFitErrorText(side, listingPath, imagePath, image.size(), fit, distance, fitThere));
+    throw std::runtime_error(
+        imageFitErrorText(side, listingPath, imagePath, image.size(), fit, findImageDistance(listing, image)));
 }
 
 } // namespace

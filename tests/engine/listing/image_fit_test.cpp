@@ -121,24 +121,25 @@ TEST(ImageFit, AnImageDumpedFromTheLowestBankStartIsFoundAtThatDistance) {
     const std::string dumped = flat.substr(0x2000);
 
     EXPECT_STREQ(verdictName(judgeImageFit(checkImageFit(parsed, bytesOf(dumped)))), "doesNotFit");
-    EXPECT_EQ(findImageDistance(parsed, bytesOf(dumped)), 0x2000u);
-    const ImageFit there = checkImageFit(parsed, bytesOf(dumped), 0x2000);
-    EXPECT_EQ(there.lines, 100u);
-    EXPECT_EQ(there.differing, 0u);
-    EXPECT_EQ(there.outside, 0u);
+    const ImageDistance found = findImageDistance(parsed, bytesOf(dumped));
+    EXPECT_EQ(found.distance, 0x2000u);
+    EXPECT_EQ(found.fit.lines, 100u);
+    EXPECT_EQ(found.fit.differing, 0u);
+    EXPECT_EQ(found.fit.outside, 0u);
 
     // 99 of 100 still counts as nearly all, 98 does not.
     std::string oneOff = dumped, twoOff = dumped;
     oneOff[0x10] = '\x5a';
     twoOff[0x10] = twoOff[0x20] = '\x5a';
-    EXPECT_EQ(findImageDistance(parsed, bytesOf(oneOff)), 0x2000u);
-    EXPECT_EQ(findImageDistance(parsed, bytesOf(twoOff)), 0u);
+    EXPECT_EQ(findImageDistance(parsed, bytesOf(oneOff)).distance, 0x2000u);
+    EXPECT_EQ(fittingLines(findImageDistance(parsed, bytesOf(oneOff)).fit), 99u);
+    EXPECT_EQ(findImageDistance(parsed, bytesOf(twoOff)).distance, 0u);
     // Lines below the distance cannot be read there.
     const ImageFit below = checkImageFit(parsed, bytesOf(dumped), 0x2004);
     EXPECT_EQ(below.outside, 2u);
     EXPECT_EQ(below.firstOutside, 0x2000u);
 
     // With no bank above 0, or an image that no distance explains, there is no hint.
-    EXPECT_EQ(findImageDistance(parseText("# Bank 0: 00 - 7fff\n" + listing), bytesOf(dumped)), 0u);
-    EXPECT_EQ(findImageDistance(parsed, bytesOf(std::string(0x7000, '\0'))), 0u);
+    EXPECT_EQ(findImageDistance(parseText("# Bank 0: 00 - 7fff\n" + listing), bytesOf(dumped)).distance, 0u);
+    EXPECT_EQ(findImageDistance(parsed, bytesOf(std::string(0x7000, '\0'))).distance, 0u);
 }
