@@ -3,26 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "listing/hex_digits.h"
+
 namespace {
-
-// Hex digit values, -1 for any other byte.
-struct HexDigits {
-    int8_t value[256];
-    constexpr HexDigits() : value() {
-        for (int c = 0; c < 256; ++c)
-            value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
-                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
-                       : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
-                                              : static_cast<int8_t>(-1);
-    }
-};
-constexpr HexDigits kHex;
-
-int hexPair(const char* p) {
-    const int high = kHex.value[static_cast<unsigned char>(p[0])];
-    const int low = kHex.value[static_cast<unsigned char>(p[1])];
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
 
 // The line's byte field, when its width is that of two-digit pieces joined by
 // commas; the pieces themselves are read as they are compared.
@@ -42,7 +25,7 @@ LineFit compareLine(const char* field, uint32_t count, const uint8_t* at) {
     bool same = true;
     for (uint32_t k = 0; k < count; ++k) {
         const char* piece = field + 3 * static_cast<std::size_t>(k);
-        const int value = hexPair(piece);
+        const int value = hexPairValue(piece);
         if (value < 0 || (k + 1 < count && piece[2] != ',')) return LineFit::unreadable;
         if (at && at[k] != value) same = false;
     }

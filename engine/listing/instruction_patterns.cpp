@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "listing/hex_digits.h"
 #include "listing/listing_patterns.h"
 
 namespace {
 
 // Space, or tab, LF, VT, FF, CR, which are the codes 9 to 13.
 bool isBlank(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -8,20 +8,14 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "listing/hex_digits.h"
 #include "listing/listing_patterns.h"
 #include "support/input_path.h"
 
 namespace {
 
 bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isHexByte(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isAlnumByte(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-uint32_t hexValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-    return static_cast<uint32_t>(c - 'A' + 10);
-}
 
 // A half-open range [low, high + 1). The top address FFFFFFFF cannot be the end of
 // a 32-bit half-open range, so a range reaching it stops one short: [low, FFFFFFFF).
@@ -138,7 +132,7 @@ struct ReadState {
 // 1 to 8 hex digits, as the line patterns give them.
 uint32_t hexDigitsValue(std::string_view digits) {
     uint32_t value = 0;
-    for (char c : digits) value = value * 16 + hexValue(c);
+    for (char c : digits) value = value * 16 + hexDigitValue(c);
     return value;
 }
 
@@ -210,7 +204,7 @@ void readLine(Listing& listing, ReadState& state, std::string_view line, std::si
                 addLabel(listing, state, address, label.name);
                 isLabel = true;
             }
-        } else if (isHexByte(first) && scanInstructionLine(line, instr)) {
+        } else if (isHexDigit(first) && scanInstructionLine(line, instr)) {
             readInstruction(listing, state, line, lineStart, instr);
             address = listing.lines.back().address;
         }
@@ -290,13 +284,13 @@ uint32_t parseHex(std::string_view text) {
         ++i;
     }
     // A 0x prefix counts only when a hex digit follows it; otherwise the 0 alone is read.
-    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && isHexByte(text[i + 2]))
+    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && isHexDigit(text[i + 2]))
         i += 2;
-    if (i >= n || !isHexByte(text[i])) throw std::invalid_argument("invalid stoul argument");
+    if (i >= n || !isHexDigit(text[i])) throw std::invalid_argument("invalid stoul argument");
     uint64_t value = 0;
     bool overflow = false;
-    for (; i < n && isHexByte(text[i]); ++i) {
-        value = value * 16 + hexValue(text[i]);
+    for (; i < n && isHexDigit(text[i]); ++i) {
+        value = value * 16 + hexDigitValue(text[i]);
         if (value > 0xFFFFFFFFull) {
             overflow = true;
             value = 0xFFFFFFFFull;  // keeps the product small; the digits are still consumed
@@ -326,7 +320,7 @@ void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        if (!isHexByte(text[i])) {
+        if (!isHexDigit(text[i])) {
             ++i;
             continue;
         }
@@ -338,7 +332,7 @@ void findImmediateRefs(std::string_view text, std::vector<uint32_t>& values) {
             }
         }
         std::size_t j = i;
-        while (j < n && isHexByte(text[j])) ++j;
+        while (j < n && isHexDigit(text[j])) ++j;
         const std::size_t length = j - i;
         const bool cleanEnd = j == n || !(isAlnumByte(text[j]) || text[j] == ']' || text[j] == '_');
         if (length >= 3 && length <= 5 && cleanEnd) {
@@ -450,7 +444,7 @@ Listing parseListing(const std::string& path) {
     std::size_t instructionLike = 0;
     const std::size_t n = content.size();
     for (std::size_t pos = 0; pos < n;) {
-        instructionLike += isHexByte(content[pos]);
+        instructionLike += isHexDigit(content[pos]);
         const void* found = std::memchr(content.data() + pos, '\n', n - pos);
         pos = found ? static_cast<std::size_t>(static_cast<const char*>(found) - content.data()) + 1 : n;
         ++lineCount;

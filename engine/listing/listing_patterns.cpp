@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "listing/hex_digits.h"
+
 namespace {
 
 // The six bytes that \s stands for.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiAlnum(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
 bool isWordChar(char c) { return isAsciiAlnum(c) || c == '_'; }

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "listing/hex_digits.h"
+
 namespace {
-
-bool isHexChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-uint32_t hexNibble(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-    return static_cast<uint32_t>(c - 'A' + 10);
-}
 
 // The label with the greatest address not above the address, or labels.end().
 std::map<uint32_t, LabelInfo>::const_iterator labelAtOrBelow(const Listing& listing, uint32_t address) {
@@ -183,8 +177,8 @@ ContextLine makeContextLine(const Listing& listing, uint32_t address, const List
     while (count < 4 && pieceStart <= fieldEnd) {
         std::size_t comma = text.find(',', pieceStart);
         if (comma == std::string_view::npos || comma > fieldEnd) comma = fieldEnd;
-        if (comma - pieceStart == 2 && isHexChar(text[pieceStart]) && isHexChar(text[pieceStart + 1]))
-            bytes[count++] = hexNibble(text[pieceStart]) * 16 + hexNibble(text[pieceStart + 1]);
+        if (comma - pieceStart == 2 && isHexDigit(text[pieceStart]) && isHexDigit(text[pieceStart + 1]))
+            bytes[count++] = hexDigitValue(text[pieceStart]) * 16 + hexDigitValue(text[pieceStart + 1]);
         pieceStart = comma + 1;
     }
     if (count > 0) {
