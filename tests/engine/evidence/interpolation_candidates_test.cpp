@@ -53,14 +53,14 @@ void expectCandidates(const std::vector<Candidate>& got, const std::vector<Expec
 std::vector<Candidate> run(const std::string& dstText, const Images& images, const AnchorList& anchors = kAround5000,
                            uint32_t address = 0x2000, int32_t expectedSize = 8, const std::string& kind = "",
                            int32_t maxSnapped = 6, const Listing& src = Listing()) {
-    const Listing dst = neighbour::listingFromText(dstText);
+    const Listing dst = listingtest::parseText(dstText);
     return interpolationCandidates(src, dst, address, expectedSize, anchors, dataLabelsOf(dst), images.src,
                                    images.dst, kind, maxSnapped);
 }
 
 TEST(InterpolationCandidatesTest, NeighboursAndEstimate) {
     const Images images;
-    const Listing banks = neighbour::listingFromText("# Bank 1: 1000 - 1fff\n# Bank 2: 2000 - 2fff\n");
+    const Listing banks = listingtest::parseText("# Bank 1: 1000 - 1fff\n# Bank 2: 2000 - 2fff\n");
     const struct {
         const char* name;
         AnchorList anchors;

@@ -5,19 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/listing/listing_text.h"
 #include "listing/listing.h"
 #include "model/records.h"
 #include "test_support.h"
 
 namespace neighbour {
-
-// Parses the given listing text the way a port reads a listing file.
-inline Listing listingFromText(const std::string& text) {
-    testsupport::TempDir dir;
-    const std::string path = dir.file("listing.lst");
-    testsupport::writeFile(path, text);
-    return parseListing(path);
-}
 
 inline Candidate candidate(uint32_t address, double score, const std::string& method = "xref-weak",
                            const std::string& detail = std::string()) {

@@ -30,7 +30,7 @@ AnchorMap nineBelowOneAbove() {
 }
 
 TEST(SiblingMedianTest, EstimatesFromBankAnchors) {
-    const Listing listing = neighbour::listingFromText(kTwoBanks);
+    const Listing listing = listingtest::parseText(kTwoBanks);
     ASSERT_EQ(listing.banks.size(), 2u);
     const std::vector<MedianCase> cases = {
         {"only anchors below", {{0x1100, 0x5100}, {0x1200, 0x5200}}, 0x1300, 4, false, 0},

@@ -47,8 +47,8 @@ std::string wholeText(const std::string& percent) {
 // has the same shape and references 0x9000 at index 2 and 0x9100 at index 4, as a lookup
 // routine that reads several tables in turn.
 struct LookupPair {
-    Listing src = neighbour::listingFromText(routine(0x1000, kShape, 2, 0x8000, 4, 0x8100) + "   Sub_1100:\n");
-    Listing dst = neighbour::listingFromText(routine(0x2000, kShape, 2, 0x9000, 4, 0x9100) + "   Sub_2100:\n");
+    Listing src = listingtest::parseText(routine(0x1000, kShape, 2, 0x8000, 4, 0x8100) + "   Sub_1100:\n");
+    Listing dst = listingtest::parseText(routine(0x2000, kShape, 2, 0x9000, 4, 0x9100) + "   Sub_2100:\n");
 };
 
 TEST(CodeContextTest, PositionPicksTheLookupAtTheMatchingCallSite) {
@@ -79,7 +79,7 @@ TEST(CodeContextTest, WhichSourceReferenceIsUsed) {
     // Sub_1000 is the lookup routine; Sub_1100 references 0x8000 too, with unrelated code.
     const std::string lookup = routine(0x1000, kShape, 2, 0x8000, 4, 0x8100);
     const std::string unrelated = routine(0x1100, {"q1", "q2", "q3"}, 0, 0x8000);
-    const Listing unrelatedFirst = neighbour::listingFromText(unrelated + lookup + "   Sub_1200:\n");
+    const Listing unrelatedFirst = listingtest::parseText(unrelated + lookup + "   Sub_1200:\n");
     const LookupPair pair;
     SubMatch trusted;
     trusted.dstAddress = 0x5000;
@@ -117,11 +117,11 @@ TEST(CodeContextTest, WhichSourceReferenceIsUsed) {
 TEST(CodeContextTest, DecisionRules) {
     const LookupPair pair;
     // A second destination routine of the same shape references 0x9200 at index 2 as well.
-    const Listing twin = neighbour::listingFromText(routine(0x2000, kShape, 2, 0x9000, 4, 0x9100) +
+    const Listing twin = listingtest::parseText(routine(0x2000, kShape, 2, 0x9000, 4, 0x9100) +
                                                     routine(0x3000, kShape, 2, 0x9200, 4, 0x9201) +
                                                     "   Sub_3100:\n");
     // 0x9300 sits one instruction off the call site: positional 5/6, still a strong position.
-    const Listing nearby = neighbour::listingFromText(routine(0x2000, kShape, 2, 0x9000, 3, 0x9300) + "   Sub_2100:\n");
+    const Listing nearby = listingtest::parseText(routine(0x2000, kShape, 2, 0x9000, 3, 0x9300) + "   Sub_2100:\n");
     const struct {
         const char* name;
         const Listing* dst;
@@ -164,13 +164,13 @@ Listing withoutPosition(const std::vector<std::string>& body) {
     for (size_t i = 0; i < body.size(); ++i)
         text += formatHex(0x1000 + static_cast<uint32_t>(i)).substr(2) + ": 01  " + body[i] + "  R30\n";
     text += "0ff0: 01  m0  R30,[8000]\n   Sub_1100:\n";
-    return neighbour::listingFromText(text);
+    return listingtest::parseText(text);
 }
 
 TEST(CodeContextTest, WholeSimilarityAlone) {
     const Listing src = withoutPosition({"m1", "m2", "m6", "m7", "m8"});
     // LCS m1 m2 m6 of 5 and 5: 0.6.
-    const Listing dst = neighbour::listingFromText(routine(0x2000, {"m1", "m2", "m3", "m6", "m9"}, 2, 0x9000) +
+    const Listing dst = listingtest::parseText(routine(0x2000, {"m1", "m2", "m3", "m6", "m9"}, 2, 0x9000) +
                                                    "   Sub_2100:\n");
     std::vector<Candidate> list = {candidate(0x9000, 0.3, "interpolated-snap", "interpolated est=0x9000")};
     const CodeContextResult got = codeContextRescue(src, dst, 0x8000, {}, list);
@@ -203,7 +203,7 @@ TEST(CodeContextTest, WholeSimilarityNeedsALeadOf015) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Listing dst = neighbour::listingFromText(variant(0x2000, c.keptBest, 0x9000) +
+        const Listing dst = listingtest::parseText(variant(0x2000, c.keptBest, 0x9000) +
                                                        variant(0x3000, c.keptSecond, 0x9100) + "   Sub_4000:\n");
         std::vector<Candidate> list = {candidate(0x9100, 0.2), candidate(0x9000, 0.2)};
         const CodeContextResult got = codeContextRescue(src, dst, 0x8000, {}, list);

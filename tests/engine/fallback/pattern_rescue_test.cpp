@@ -53,7 +53,7 @@ struct RescueCase {
 };
 
 TEST(PatternRescueTest, AlignedAndGlobalSearches) {
-    const Listing src = neighbour::listingFromText(kSource);
+    const Listing src = listingtest::parseText(kSource);
     const std::string aligned = "instruction-pattern aligned via anchored sub_0x1000->0x2000: source instruction "
                                 "\"ldw R30,1234\" aligns to destination instruction ";
     const std::vector<RescueCase> cases = {
@@ -95,7 +95,7 @@ TEST(PatternRescueTest, AlignedAndGlobalSearches) {
     };
     for (const RescueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Listing dst = neighbour::listingFromText(c.dst);
+        const Listing dst = listingtest::parseText(c.dst);
         const std::vector<Candidate> got =
             instructionPatternRescue(src, dst, c.address,
                                      c.matched ? matchedTo2000(false) : std::unordered_map<uint32_t, SubMatch>{});
@@ -111,8 +111,8 @@ TEST(PatternRescueTest, AlignedAndGlobalSearches) {
 }
 
 TEST(PatternRescueTest, MatchToANonLabelFallsBackToTheGlobalSearch) {
-    const Listing src = neighbour::listingFromText(kSource);
-    const Listing dst = neighbour::listingFromText(destination("2000: a1,34,12,30        ldw   R30,1234"));
+    const Listing src = listingtest::parseText(kSource);
+    const Listing dst = listingtest::parseText(destination("2000: a1,34,12,30        ldw   R30,1234"));
     SubMatch m;
     m.dstAddress = 0x2004;  // not a destination label
     m.trusted = true;
@@ -122,14 +122,14 @@ TEST(PatternRescueTest, MatchToANonLabelFallsBackToTheGlobalSearch) {
 }
 
 TEST(PatternRescueTest, GlobalSearchLooksAtTheFirst40000LinesOnly) {
-    const Listing src = neighbour::listingFromText(kSource);
+    const Listing src = listingtest::parseText(kSource);
     for (const size_t fillers : {size_t{39999}, size_t{40000}}) {
         SCOPED_TRACE(fillers);
         std::string text = "   Sub_10000:\n";
         uint32_t at = 0x10000;
         for (size_t i = 0; i < fillers; ++i, ++at) text += formatHex(at).substr(2) + ": ff  nop\n";
         text += formatHex(at).substr(2) + ": a1,34,12,30  ldw   R30,1234\n";
-        const Listing dst = neighbour::listingFromText(text);
+        const Listing dst = listingtest::parseText(text);
         const std::vector<Candidate> got = instructionPatternRescue(src, dst, 0x1002, {});
         ASSERT_EQ(got.size(), fillers < 40000 ? 1u : 0u);
         if (!got.empty()) {

@@ -30,7 +30,7 @@ struct Fixture {
     }
     std::vector<Candidate> run(const std::string& kind = "", int32_t topCount = 3, int32_t expectedSize = 16) const {
         const Listing srcListing;
-        const Listing dstListing = neighbour::listingFromText(text);
+        const Listing dstListing = listingtest::parseText(text);
         std::vector<uint32_t> sorted = labels;
         std::sort(sorted.begin(), sorted.end());
         return wideContentSearch(srcListing, dstListing, 0x2000, expectedSize, sorted, src, dst, kind, topCount);
@@ -131,8 +131,8 @@ TEST(WideSearchTest, MatchingBytesAndLinesScoreOne) {
         }
         return out + "   Table_" + formatHex(base + 16).substr(2) + ":\n";
     };
-    const Listing src = neighbour::listingFromText(block(0x2000));
-    const Listing dst = neighbour::listingFromText(block(0x5000));
+    const Listing src = listingtest::parseText(block(0x2000));
+    const Listing dst = listingtest::parseText(block(0x5000));
     Fixture f;
     f.label("Table", 0x5000, 16);
     const std::vector<Candidate> got =

@@ -20,8 +20,8 @@ struct Port {
     FallbackCounts counts;
 
     Port(const std::string& srcText, const std::string& dstText) {
-        port.srcListing = neighbour::listingFromText(srcText);
-        port.dstListing = neighbour::listingFromText(dstText);
+        port.srcListing = listingtest::parseText(srcText);
+        port.dstListing = listingtest::parseText(dstText);
         port.srcBin.assign(0x4000, 0);
         port.dstBin.assign(0x8000, 0xee);
         for (uint32_t i = 0; i < 0x40; ++i) port.srcBin[0x2000 + i] = static_cast<uint8_t>(i + 1);
